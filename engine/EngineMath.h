@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+// The one rule every one-pole low-pass of the engine uses to turn a cutoff into its pole
+// y = (y - x) * c + x. The cutoff is capped at 0.45 times the rate so the pole stays positive.
+inline float onePoleCoefficient (float cutoffHz, double sampleRate) noexcept
+{
+    const auto rate = static_cast<float> (sampleRate);
+    const float cap = 0.45f * rate;
+    const float cutoff = cap < cutoffHz ? cap : cutoffHz;
+    return std::exp (cutoff * -6.2831855f / rate);
+}
+
+// Every stored filter state and every output passes through here: NaN and infinity never enter
+// the engine's memory, and decaying values stop before they become subnormal.
+// Written without branches so that loops over many states still vectorise.
+inline float flushSample (float x) noexcept
+{
+    const float magnitude = std::fabs (x);
+    const bool keep = (magnitude > 1.0e-25f) & (magnitude <= std::numeric_limits<float>::max());
+    return keep ? x : 0.0f;
+}
+
+// condition ? a : b without a branch, for choices that follow the signal and so defeat branch
+// prediction.
+inline float selectFloat (bool condition, float a, float b) noexcept
+{
+    uint32_t bitsA, bitsB;
+    std::memcpy (&bitsA, &a, sizeof (float));
+    std::memcpy (&bitsB, &b, sizeof (float));
+    const uint32_t mask = 0u - static_cast<uint32_t> (condition);
+    const uint32_t bits = (bitsA & mask) | (bitsB & ~mask);
+    float result;
+    std::memcpy (&result, &bits, sizeof (float));
+    return result;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+// Eight floats processed together. The compiler maps this onto whatever vector unit the
+// enclosing function is built for (two SSE registers, or one AVX register in the clones marked
+// with NIVOLA_VECTOR_CLONES), so the engine's inner loops keep one portable source.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef int32_t Int8 __attribute__ ((vector_size (32)));
+
+#define NIVOLA_INLINE inline __attribute__ ((always_inline))
+
+#if defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__)
+ #define NIVOLA_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define NIVOLA_VECTOR_CLONES
+#endif
+
+NIVOLA_INLINE Float8 load8 (const float* source) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, source, sizeof (v));
+    return v;
+}
+
+NIVOLA_INLINE void store8 (float* dest, Float8 v) noexcept
+{
+    std::memcpy (dest, &v, sizeof (v));
+}
+
+NIVOLA_INLINE Float8 broadcast8 (float x) noexcept
+{
+    return Float8 { x, x, x, x, x, x, x, x };
+}
+
+// The vector form of flushSample: lanes that are NaN, infinite or of magnitude 1e-25 or less
+// become 0, the others stay bit for bit.
+NIVOLA_INLINE Float8 flush8 (Float8 x) noexcept
+{
+    const Int8 bits = (Int8) x;
+    const Float8 magnitude = (Float8) (bits & 0x7fffffff);
+    const Int8 keep = (magnitude > 1.0e-25f) & (magnitude <= std::numeric_limits<float>::max());
+    return (Float8) (bits & keep);
+}
+
+NIVOLA_INLINE Float8 max8 (Float8 a, Float8 b) noexcept
+{
+    return a > b ? a : b;
+}
+
+NIVOLA_INLINE Float8 sqrt8 (Float8 v) noexcept
+{
+    Float8 result;
+    for (int k = 0; k < 8; ++k)
+        result[k] = __builtin_sqrtf (v[k]);
+    return result;
+}
+
+NIVOLA_INLINE float sum8 (Float8 v) noexcept
+{
+    return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+}
+
+// Transposes an 8 x 8 block: rows[r][c] becomes column r of row c in dest (rows dest + c * stride).
+NIVOLA_INLINE void transpose8 (const Float8 (&rows)[8], float* dest, int stride) noexcept
+{
+    Float8 t[8], u[8];
+
+    for (int r = 0; r < 8; r += 2)
+    {
+        t[r] = __builtin_shufflevector (rows[r], rows[r + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[r + 1] = __builtin_shufflevector (rows[r], rows[r + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+
+    for (int r = 0; r < 8; r += 4)
+    {
+        u[r] = __builtin_shufflevector (t[r], t[r + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[r + 1] = __builtin_shufflevector (t[r], t[r + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[r + 2] = __builtin_shufflevector (t[r + 1], t[r + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[r + 3] = __builtin_shufflevector (t[r + 1], t[r + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+
+    for (int c = 0; c < 4; ++c)
+    {
+        store8 (dest + c * stride, __builtin_shufflevector (u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+        store8 (dest + (c + 4) * stride, __builtin_shufflevector (u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+    }
+}
