@@ -1,0 +1,276 @@
+#include "NivolaProcessor.h"
+
+#include "FactoryPresets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float discreteThreshold = 0.5f;
+}
+
+//==============================================================================
+NivolaProcessor::NivolaProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "NIVOLA_STATE", createLayout())
+{
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        floatParams[i] = apvts.getRawParameterValue (parameterSpecs[i].id);
+
+    routingParam = apvts.getRawParameterValue ("routing");
+    listenParam = apvts.getRawParameterValue ("listen");
+    bypassParam = apvts.getRawParameterValue ("bypass");
+}
+
+NivolaProcessor::~NivolaProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout NivolaProcessor::createLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& spec : parameterSpecs)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { spec.id, 1 },
+            spec.name,
+            juce::NormalisableRange<float> (spec.min, spec.max, 0.0f, spec.skew, false),
+            spec.defaultValue,
+            juce::AudioParameterFloatAttributes()
+                .withLabel (spec.label)
+                .withStringFromValueFunction (valueToText)));
+    }
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { "routing", 1 }, "Routing",
+        juce::StringArray { "Insert", "Send (wet only)" }, 0));
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { "listen", 1 }, "Listen",
+        juce::StringArray { "Full scene", "Direct", "Early reflections", "Late field" }, 0));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { "bypass", 1 }, "Bypass", false));
+
+    return layout;
+}
+
+//==============================================================================
+const juce::String NivolaProcessor::getName() const
+{
+    return "Nivola";
+}
+
+void NivolaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    monoScratch.resize ((size_t) std::max (1, maximumExpectedSamplesPerBlock), 0.0f);
+    engine.prepare (sampleRate, buildSettings());
+    setLatencySamples (0);
+}
+
+void NivolaProcessor::releaseResources()
+{
+    // Buffers stay allocated so that processing can resume after the next prepareToPlay
+    // without touching the heap on the way.
+}
+
+void NivolaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processInternal (buffer, false);
+}
+
+void NivolaProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processInternal (buffer, true);
+}
+
+double NivolaProcessor::getTailLengthSeconds() const
+{
+    return 9.0;
+}
+
+bool NivolaProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool NivolaProcessor::producesMidi() const
+{
+    return false;
+}
+
+void NivolaProcessor::reset()
+{
+    engine.reset();
+}
+
+juce::AudioProcessorParameter* NivolaProcessor::getBypassParameter() const
+{
+    return apvts.getParameter ("bypass");
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* NivolaProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool NivolaProcessor::hasEditor() const
+{
+    return true;
+}
+
+//==============================================================================
+int NivolaProcessor::getNumPrograms()
+{
+    return numPrograms;
+}
+
+int NivolaProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+void NivolaProcessor::setCurrentProgram (int index)
+{
+    if (index == initProgram)
+    {
+        currentProgram.exchange (initProgram);
+
+        for (auto* parameter : getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        return;
+    }
+
+    const auto presets = makeFactoryPresets();
+
+    if (index < 0 || index >= (int) presets.size())
+        return;
+
+    // The index is published first so that anything reacting to the parameter notifications
+    // below already sees the new program.
+    currentProgram.exchange (index);
+    const Settings settings = presets[(size_t) index].settings;
+
+    for (const auto& spec : parameterSpecs)
+        setParam (spec.id, settingsField (settings, spec));
+
+    setParam ("routing", settings.routing ? 1.0f : 0.0f);
+    setParam ("listen", (float) settings.listen);
+    setParam ("bypass", 0.0f);
+}
+
+const juce::String NivolaProcessor::getProgramName (int index)
+{
+    if (index == initProgram)
+        return "Init";
+
+    if (index < 0 || index >= numFactoryPresets)
+        return {};
+
+    return makeFactoryPresets()[(size_t) index].name;
+}
+
+void NivolaProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void NivolaProcessor::setParam (const char* parameterId, float plainValue)
+{
+    if (auto* parameter = apvts.getParameter (parameterId))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+//==============================================================================
+bool NivolaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    if (in != mono && in != stereo)
+        return false;
+
+    if (out == stereo)
+        return true;
+
+    return out == mono && in == mono;
+}
+
+//==============================================================================
+Settings NivolaProcessor::buildSettings() const noexcept
+{
+    Settings settings;
+
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        settingsField (settings, parameterSpecs[i]) = floatParams[i]->load();
+
+    settings.routing = routingParam->load() > discreteThreshold;
+
+    // Converting a float outside the int range is undefined, so such a value (NaN included) is
+    // mapped to an invalid mode that sanitiseSettings replaces.
+    const float listen = listenParam->load();
+    settings.listen = (listen > -2147483648.0f && listen < 2147483648.0f) ? (int32_t) listen : -1;
+
+    settings.bypass = bypassParam->load() > discreteThreshold;
+
+    return sanitiseSettings (settings);
+}
+
+void NivolaProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool bypassedCall) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    Settings settings = buildSettings();
+
+    if (bypassedCall)
+        settings.bypass = true;
+
+    // Handed over even for blocks that are not processed, so that the engine's ramps always aim
+    // at the host's latest values.
+    engine.setParameters (settings);
+
+    const int numSamples = buffer.getNumSamples();
+    const int numIns = getTotalNumInputChannels();
+    const int numOuts = getTotalNumOutputChannels();
+
+    if (numSamples <= 0 || numOuts < 1 || monoScratch.empty())
+        return;
+
+    float* left = buffer.getWritePointer (0);
+
+    if (numOuts == 2)
+    {
+        float* right = buffer.getWritePointer (1);
+        engine.process (left, numIns == 2 ? right : nullptr, left, right, numSamples);
+        return;
+    }
+
+    // A mono output still gets the full stereo scene, folded down; the scratch buffer holds the
+    // engine's right channel, so blocks longer than announced are worked through in pieces.
+    const int scratchSize = (int) monoScratch.size();
+    float* scratch = monoScratch.data();
+
+    for (int position = 0; position < numSamples;)
+    {
+        const int chunk = std::min (scratchSize, numSamples - position);
+        float* channel = left + position;
+
+        engine.process (channel, nullptr, channel, scratch, chunk);
+
+        for (int i = 0; i < chunk; ++i)
+            channel[i] = (channel[i] + scratch[i]) * 0.5f;
+
+        position += chunk;
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new NivolaProcessor();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ParameterSpecs.h"
+#include "ReverbEngine.h"
+#include "Settings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class NivolaProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int32_t initProgram = 50;
+    static constexpr int32_t numPrograms = 51;
+
+    NivolaProcessor();
+    ~NivolaProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    void reset() override;
+
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    //==============================================================================
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    //==============================================================================
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    //==============================================================================
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Snapshot of the current parameter values, clamped; only loads atomics, so any thread may
+    // call it.
+    Settings buildSettings() const noexcept;
+
+    juce::AudioProcessorValueTreeState apvts;
+    std::atomic<int32_t> uiScale { 100 };
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    void processInternal (juce::AudioBuffer<float>& buffer, bool bypassedCall) noexcept;
+    void setParam (const char* parameterId, float plainValue);
+
+    ReverbEngine engine;
+    std::array<std::atomic<float>*, parameterSpecs.size()> floatParams {};
+    std::atomic<float>* routingParam = nullptr;
+    std::atomic<float>* listenParam = nullptr;
+    std::atomic<float>* bypassParam = nullptr;
+    std::vector<float> monoScratch;
+
+public:
+    std::atomic<int32_t> currentProgram { initProgram };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NivolaProcessor)
+};
