@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// How JUCE's host keeps a VST3 plug-in's state: an XML document of its own that holds the
+// component's bytes as base 64. The component's bytes are the plug-in's own block followed by
+// the wrapper's trailer.
+juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
+void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState);
+
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState);
+
+// The plug-in's own XML inside a host state; null when there is none.
+std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState);
+
+// The same host state with the plug-in's XML replaced and the wrapper's trailer kept.
+juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce::XmlElement& xml);
+
+const juce::XmlElement* paramChild (const juce::XmlElement& xml, const juce::String& id);
