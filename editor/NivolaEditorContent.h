@@ -1,0 +1,64 @@
+#pragma once
+
+// Private to the editor: only the editor's own sources include this.
+
+#include "Assets.h"
+#include "EditorWidgets.h"
+#include "NivolaEditor.h"
+#include "Skin.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace nivola::ui
+{
+// One rotary knob with the value text under it. The attachment is declared last so that it is
+// removed before the slider it is attached to.
+struct Knob
+{
+    juce::String id;
+    juce::Slider slider;
+    ValueLabel label;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+};
+} // namespace nivola::ui
+
+// Everything visible: knobs with value labels, keys, the preset field, the status line and at
+// most one overlay, laid out once in the 1200 x 960 design space; the editor scales it as a
+// whole.
+struct NivolaEditor::Content : public juce::Component
+{
+    Content (NivolaEditor& owner, NivolaProcessor& processorToUse);
+    ~Content() override;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+
+    //==============================================================================
+    void applyTypedValue (nivola::ui::Knob& knob, juce::RangedAudioParameter& parameter);
+    void updateKnobReadout (nivola::ui::Knob& knob);
+
+    //==============================================================================
+    NivolaEditor& editor;
+    NivolaProcessor& processor;
+    // Declared before everything that draws with the raw pointer, so it is released after them.
+    std::shared_ptr<nivola::ui::Assets> assets;
+    nivola::ui::Skin skin;
+    std::vector<std::unique_ptr<nivola::ui::Knob>> knobs;
+    std::vector<std::unique_ptr<nivola::ui::Key>> keys;
+    nivola::ui::PresetButton presetButton;
+    juce::Label statusLabel;
+    std::unique_ptr<juce::Component> overlay;
+    juce::String userPresetName;
+    int32_t lastFactoryProgram = -1;
+    int32_t scalePercent = 100;
+    // Start outside every parameter range, so the first refresh always sees a change.
+    float lastDepth = -1.0f;
+    float lastPan = -2.0f;
+    float lastRoom = -1.0f;
+    float lastSpread = -1.0f;
+    bool lastBypass = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+};
