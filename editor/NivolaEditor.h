@@ -23,6 +23,15 @@ public:
     // that the next editor opens at this size and the state saves it.
     void setUiScale (int percent);
 
+    // Opens the information overlay with the usage notes.
+    void showHelp();
+
+    // Writes the current state to file, replacing it whole or not at all.
+    bool savePresetFile (const juce::File& file);
+
+    // Applies a user preset only when every check passes; otherwise changes nothing at all.
+    bool loadPresetFile (const juce::File& file);
+
     struct Content;
 
 private:

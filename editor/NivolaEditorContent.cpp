@@ -1,6 +1,8 @@
 #include "NivolaEditorContent.h"
 
+#include "FactoryPresets.h"
 #include "NivolaProcessor.h"
+#include "RoomDisplay.h"
 #include "ValueText.h"
 
 #include <array>
@@ -38,8 +40,13 @@ const std::array<KnobSpec, 18> knobTable {{
     { "mix",        900,  758, "PLACEMENT  -  blend from unprocessed input to the placed scene" },
     { "output",     1072, 758, "OUTPUT  -  final output trim in decibels" },
 }};
-
-const juce::Rectangle<int> roomDrawingArea { 52, 136, 724, 200 };
+// The editor's own writes reach the host as one gesture each, so a host records each click once.
+void setPlainWithGesture (juce::RangedAudioParameter& parameter, float plainValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
+    parameter.endChangeGesture();
+}
 } // namespace
 
 NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorToUse)
@@ -129,17 +136,25 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
         return keys.back().get();
     };
 
-    addKey ("prev", "Previous preset", { 306, 32, 44, 50 }, "Previous factory preset")->arrow = -1;
-    addKey ("next", "Next preset", { 618, 32, 44, 50 }, "Next factory preset")->arrow = 1;
-    addKey ("save", "SAVE", { 684, 26, 76, 62 }, "Save all settings as a NIVOLA preset");
-    addKey ("load", "LOAD", { 768, 26, 76, 62 }, "Load a NIVOLA preset");
-    addKey ("menu", "MENU", { 852, 26, 76, 62 }, "Help, factory reset and interface size");
+    auto* prev = addKey ("prev", "Previous preset", { 306, 32, 44, 50 }, "Previous factory preset");
+    prev->arrow = -1;
+    prev->onClick = [this] { selectPreviousPreset(); };
+
+    auto* next = addKey ("next", "Next preset", { 618, 32, 44, 50 }, "Next factory preset");
+    next->arrow = 1;
+    next->onClick = [this] { selectNextPreset(); };
+
+    addKey ("save", "SAVE", { 684, 26, 76, 62 }, "Save all settings as a NIVOLA preset")->onClick = [this] { fileDialog (true); };
+    addKey ("load", "LOAD", { 768, 26, 76, 62 }, "Load a NIVOLA preset")->onClick = [this] { fileDialog (false); };
+    addKey ("menu", "MENU", { 852, 26, 76, 62 }, "Help, factory reset and interface size")->onClick = [this] { showMenu(); };
 
     for (int i = 0; i < 4; ++i)
     {
-        const juce::String percent (75 + 25 * i);
-        addKey ("size" + percent, percent, { 944 + 56 * i, 30, 52, 40 },
-                "Interface size " + percent + " percent")->fontHeight = 16.0f;
+        const int percent = 75 + 25 * i;
+        const juce::String number (percent);
+        auto* key = addKey ("size" + number, number, { 944 + 56 * i, 30, 52, 40 }, "Interface size " + number + " percent");
+        key->fontHeight = 16.0f;
+        key->onClick = [this, percent] { editor.setUiScale (percent); };
     }
 
     const char* const routingNames[] = { "INSERT", "SEND" };
@@ -147,20 +162,28 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
                                             "SEND - wet output only; use on a return channel" };
 
     for (int i = 0; i < 2; ++i)
-        addKey ("routing" + juce::String (i), routingNames[i], { 52 + 118 * i, 372, 108, 36 },
-                routingTooltips[i])->usesBypassLook = true;
+    {
+        auto* key = addKey ("routing" + juce::String (i), routingNames[i], { 52 + 118 * i, 372, 108, 36 }, routingTooltips[i]);
+        key->usesBypassLook = true;
+        key->onClick = [this, i] { setRouting (i); };
+    }
 
     const char* const listenNames[] = { "FULL", "DIRECT", "EARLY", "TAIL" };
 
     for (int j = 0; j < 4; ++j)
-        addKey ("listen" + juce::String (j), listenNames[j], { 310 + 118 * j, 372, 112, 36 },
-                "LISTEN - audition " + juce::String (listenNames[j]))->usesBypassLook = true;
+    {
+        auto* key = addKey ("listen" + juce::String (j), listenNames[j], { 310 + 118 * j, 372, 112, 36 },
+                            "LISTEN - audition " + juce::String (listenNames[j]));
+        key->usesBypassLook = true;
+        key->onClick = [this, j] { setListen (j); };
+    }
 
-    addKey ("bypass", "BYPASS", { 848, 372, 280, 36 }, "BYPASS - compare with the unprocessed input");
+    addKey ("bypass", "BYPASS", { 848, 372, 280, 36 }, "BYPASS - compare with the unprocessed input")->onClick = [this] { toggleBypass(); };
 
     presetButton.setComponentID ("preset");
     presetButton.setName ("Factory preset");
     presetButton.setBounds (354, 32, 260, 50);
+    presetButton.onClick = [this] { showPresets(); };
     addAndMakeVisible (presetButton);
 
     statusLabel.setBounds (250, 878, 700, 50);
@@ -171,10 +194,15 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
     statusLabel.setInterceptsMouseClicks (false, false);
     statusLabel.setText (knobTable.front().description, juce::dontSendNotification);
     addAndMakeVisible (statusLabel);
+
+    // Keys, preset name and change detection are right before the first paint.
+    timerCallback();
+    startTimerHz (30);
 }
 
 NivolaEditor::Content::~Content()
 {
+    stopTimer();
     // Menus are drawn by the skin, which goes with this component.
     juce::PopupMenu::dismissAllActiveMenus();
     removeMouseListener (this);
@@ -190,14 +218,6 @@ NivolaEditor::Content::~Content()
 
     keys.clear();
     setLookAndFeel (nullptr);
-}
-
-//==============================================================================
-void NivolaEditor::Content::paint (juce::Graphics& g)
-{
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.setOpacity (1.0f);
-    g.drawImage (assets->images[faceImage], getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 //==============================================================================
@@ -227,4 +247,51 @@ void NivolaEditor::Content::updateKnobReadout (Knob& knob)
         knob.label.setText (formatValue (knob.id, knob.slider.getValue()), juce::dontSendNotification);
 
     repaint (roomDrawingArea);
+}
+
+//==============================================================================
+void NivolaEditor::Content::selectPreviousPreset()
+{
+    // Stepping cycles through the factory presets only; "Init" is reached from the menus.
+    const int p = processor.currentProgram.load();
+    const int n = p == NivolaProcessor::initProgram ? numFactoryPresets - 1 : (p + numFactoryPresets - 1) % numFactoryPresets;
+
+    userPresetName.clear();
+    processor.setCurrentProgram (n);
+    lastFactoryProgram = n;
+    repaint();
+}
+
+void NivolaEditor::Content::selectNextPreset()
+{
+    const int p = processor.currentProgram.load();
+    const int n = p == NivolaProcessor::initProgram ? 0 : (p + 1) % numFactoryPresets;
+
+    userPresetName.clear();
+    processor.setCurrentProgram (n);
+    lastFactoryProgram = n;
+    repaint();
+}
+
+void NivolaEditor::Content::setRouting (int index)
+{
+    setPlainWithGesture (*processor.apvts.getParameter ("routing"), (float) index);
+
+    // The pressed key lights up now rather than on the next tick.
+    timerCallback();
+}
+
+void NivolaEditor::Content::setListen (int index)
+{
+    setPlainWithGesture (*processor.apvts.getParameter ("listen"), (float) index);
+
+    timerCallback();
+}
+
+void NivolaEditor::Content::toggleBypass()
+{
+    const bool bypassed = processor.buildSettings().bypass;
+    setPlainWithGesture (*processor.apvts.getParameter ("bypass"), bypassed ? 0.0f : 1.0f);
+
+    timerCallback();
 }

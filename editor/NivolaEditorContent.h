@@ -8,6 +8,7 @@
 #include "Skin.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,17 +28,49 @@ struct Knob
 // Everything visible: knobs with value labels, keys, the preset field, the status line and at
 // most one overlay, laid out once in the 1200 x 960 design space; the editor scales it as a
 // whole.
-struct NivolaEditor::Content : public juce::Component
+struct NivolaEditor::Content : public juce::Component,
+                               public juce::FileDragAndDropTarget,
+                               public juce::Timer
 {
     Content (NivolaEditor& owner, NivolaProcessor& processorToUse);
     ~Content() override;
 
     //==============================================================================
+    void mouseEnter (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+
+    //==============================================================================
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    void timerCallback() override;
 
     //==============================================================================
     void applyTypedValue (nivola::ui::Knob& knob, juce::RangedAudioParameter& parameter);
     void updateKnobReadout (nivola::ui::Knob& knob);
+
+    void selectPreviousPreset();
+    void selectNextPreset();
+    void setRouting (int index);
+    void setListen (int index);
+    void toggleBypass();
+
+    void showMenu();
+    void showPresets();
+    // The two menus as they would open now: ticks show the current size, program and whether a
+    // user preset is loaded.
+    juce::PopupMenu makeMainMenu();
+    juce::PopupMenu makePresetMenu();
+    void handleMenuResult (int result);
+    void handlePresetMenuResult (int result);
+    // What a menu hands its choice to: the choice is carried out on a later turn of the message
+    // loop, and only if this content still exists then.
+    std::function<void (int)> menuResultDelivery (void (Content::*handler) (int));
+
+    void showInfo (juce::String title, juce::String body);
+    void fileDialog (bool save);
 
     //==============================================================================
     NivolaEditor& editor;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NivolaEditor.h"
+#include "NivolaEditorContent.h"
 #include "NivolaProcessor.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,14 @@ inline void runPendingMessages()
     while (juce::dispatchNextMessageOnSystemQueue (true))
     {
     }
+}
+
+// A mouse event over component, as JUCE hands it to listeners: no button held, one click.
+inline juce::MouseEvent mouseEventOn (juce::Component& component)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &component, &component, now, {}, now, 1, false };
 }
 
 // How far two colours are apart: the largest difference of one channel.
@@ -88,6 +97,11 @@ protected:
     juce::Component& content() const
     {
         return *editor->getChildComponent (0);
+    }
+
+    NivolaEditor::Content& contentObject() const
+    {
+        return dynamic_cast<NivolaEditor::Content&> (content());
     }
 
     template <typename ComponentType>

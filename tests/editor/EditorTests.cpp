@@ -165,7 +165,10 @@ TEST_F (EditorContentTest, ChildrenAreLaidOutInTheDesignSpaceInCreationOrder)
         EXPECT_EQ (key->getBounds(), k.bounds) << k.id;
         EXPECT_EQ (key->getTooltip(), k.tooltip) << k.id;
         EXPECT_EQ (key->getTitle(), k.tooltip) << k.id;
-        EXPECT_FALSE (key->getToggleState()) << k.id;
+
+        // The first refresh has already run: the defaults are insert, full scene, size 100.
+        const juce::String id (k.id);
+        EXPECT_EQ (key->getToggleState(), id == "routing0" || id == "listen0" || id == "size100") << k.id;
     }
 
     auto* preset = dynamic_cast<juce::Button*> (c.getChildComponent (index++));
@@ -202,22 +205,30 @@ TEST_F (EditorContentTest, NothingButAnOpenTextEditorTakesTheKeyboard)
     EXPECT_TRUE (label.getCurrentTextEditor()->getWantsKeyboardFocus());
 }
 
-TEST_F (EditorContentTest, KeysAreMomentaryAndSafeToClick)
+TEST_F (EditorContentTest, EveryKeyIsSafeToClickAndOnlyTheRefreshLightsKeys)
 {
     std::vector<juce::Button*> buttons;
 
+    // The menus need a screen to open on; they have tests of their own.
     for (const auto& k : keyExpectations)
-        buttons.push_back (&child<juce::Button> (k.id));
+        if (juce::String (k.id) != "menu")
+            buttons.push_back (&child<juce::Button> (k.id));
 
-    buttons.push_back (&child<juce::Button> ("preset"));
-
+    // In table order: the last key of each group wins (SEND, TAIL, 150), BYPASS switches on, and
+    // SAVE and LOAD open and replace overlays on the way.
     for (auto* button : buttons)
         button->triggerClick();
 
     editortest::runPendingMessages();
 
     for (auto* button : buttons)
-        EXPECT_FALSE (button->getToggleState()) << button->getComponentID();
+    {
+        const auto id = button->getComponentID();
+        EXPECT_EQ (button->getToggleState(), id == "routing1" || id == "listen3" || id == "size150" || id == "bypass") << id;
+    }
+
+    EXPECT_EQ (editor->getWidth(), 1800);
+    EXPECT_FLOAT_EQ (plainValue ("bypass"), 1.0f);
 }
 
 TEST_F (EditorContentTest, TypedValuesAreAppliedLimitedOrRejected)

@@ -122,10 +122,9 @@ TEST_F (EditorSnapshotTest, DesignSizeShowsTheFaceWithPointersKeysAndTexts)
         EXPECT_TRUE (isNavy (image.getPixelAt (window.getRight() - 4, window.getCentreY()))) << k.id;
     }
 
-    // Key faces are the art's own (keys are off until the first refresh), with their captions
-    // drawn on the face, not beside it.
+    // Captions of keys that are off are drawn on the face, not beside it.
     const auto isCaption = [] (juce::Colour c) { return editortest::colourDistance (c, nivola::ui::MUTED) < 36; };
-    const juce::Rectangle<int> captionedFaces[] = { { 684, 26, 76, 62 }, { 944, 30, 52, 40 }, { 52, 372, 108, 36 },
+    const juce::Rectangle<int> captionedFaces[] = { { 684, 26, 76, 62 }, { 944, 30, 52, 40 }, { 170, 372, 108, 36 },
                                                     { 664, 372, 112, 36 }, { 848, 372, 280, 36 }, { 306, 32, 44, 50 } };
 
     for (const auto& faceRect : captionedFaces)
@@ -134,8 +133,13 @@ TEST_F (EditorSnapshotTest, DesignSizeShowsTheFaceWithPointersKeysAndTexts)
         EXPECT_EQ (countPixels (image, faceRect.expanded (3).removeFromTop (3), isCaption), 0) << faceRect.toString();
     }
 
-    // Indicator bars and the bypass lamp are unlit.
-    for (const auto p : { juce::Point<int> (106, 403), juce::Point<int> (366, 403), juce::Point<int> (872, 390) })
+    // At the defaults the INSERT and FULL keys are on, their indicator bars lit; the bars of SEND
+    // and DIRECT and the bypass lamp are as the art draws them, unlit.
+    for (const auto p : { juce::Point<int> (106, 403), juce::Point<int> (366, 403) })
+        EXPECT_GT (editortest::colourDistance (image.getPixelAt (p.x, p.y), faceColour (face, p.x, p.y)), 40)
+            << p.x << ", " << p.y;
+
+    for (const auto p : { juce::Point<int> (224, 403), juce::Point<int> (484, 403), juce::Point<int> (872, 390) })
         EXPECT_LE (editortest::colourDistance (image.getPixelAt (p.x, p.y), faceColour (face, p.x, p.y)), 12)
             << p.x << ", " << p.y;
 
