@@ -1,6 +1,7 @@
 #include "NivolaProcessor.h"
 
 #include "FactoryPresets.h"
+#include "NivolaEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +115,7 @@ juce::AudioProcessorParameter* NivolaProcessor::getBypassParameter() const
 //==============================================================================
 juce::AudioProcessorEditor* NivolaProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new NivolaEditor (*this);
 }
 
 bool NivolaProcessor::hasEditor() const

@@ -1,0 +1,297 @@
+#include "NivolaEditorContent.h"
+
+#include "FactoryPresets.h"
+#include "NivolaProcessor.h"
+#include "RoomDisplay.h"
+#include "ValueText.h"
+
+#include <array>
+
+using namespace nivola::ui;
+
+namespace
+{
+struct KnobSpec
+{
+    const char* id;
+    int32_t centreX;
+    int32_t centreY;
+    const char* description;
+};
+
+// Centres match the knob faces painted into the background art.
+const std::array<KnobSpec, 18> knobTable {{
+    { "depth",      988,  245, "DEPTH  -  place the source from front to back" },
+    { "room",       96,   550, "ROOM WIDTH  -  room size in metres; also changes reflection timing" },
+    { "spread",     214,  550, "SOURCE WIDTH  -  spacing between the two virtual sources" },
+    { "absorption", 332,  550, "ABSORPTION  -  higher values soften the wall reflections" },
+    { "early",      476,  550, "EARLY  -  level of the early reflections, up to 200%" },
+    { "tail",       600,  550, "TAIL  -  level of the diffuse reverb field, up to 150%" },
+    { "air",        724,  550, "AIR  -  distance-dependent high-frequency softening" },
+    { "decay",      868,  550, "DECAY  -  low-frequency reverb decay time" },
+    { "damping",    986,  550, "DAMPING  -  high-frequency damping of the reverb tail" },
+    { "motion",     1104, 550, "MOTION  -  slow movement inside the diffuse field" },
+    { "protect",    96,   758, "TRANSIENTS  -  preserve attacks by reducing early and tail energy" },
+    { "lowcut",     214,  758, "LOW CUT  -  remove low frequencies from the wet signal" },
+    { "lowfocus",   332,  758, "BASS FOCUS  -  reduce stereo spread below this frequency" },
+    { "pan",        476,  758, "POSITION  -  move the virtual source left or right" },
+    { "width",      600,  758, "WET WIDTH  -  stereo width of the processed signal" },
+    { "levellock",  724,  758, "LEVEL COMP.  -  static energy compensation; not a loudness meter" },
+    { "mix",        900,  758, "PLACEMENT  -  blend from unprocessed input to the placed scene" },
+    { "output",     1072, 758, "OUTPUT  -  final output trim in decibels" },
+}};
+// The editor's own writes reach the host as one gesture each, so a host records each click once.
+void setPlainWithGesture (juce::RangedAudioParameter& parameter, float plainValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
+    parameter.endChangeGesture();
+}
+} // namespace
+
+NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorToUse)
+    : editor (owner),
+      processor (processorToUse),
+      assets (getAssets()),
+      skin (assets.get()),
+      presetButton (assets.get())
+{
+    setSize (1200, 960);
+    setLookAndFeel (&skin);
+    // The status line follows the mouse over every nested child.
+    addMouseListener (this, true);
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+
+    for (const auto& spec : knobTable)
+    {
+        auto knob = std::make_unique<Knob>();
+        knob->id = spec.id;
+        const bool isDepth = knob->id == "depth";
+        auto& slider = knob->slider;
+
+        slider.setComponentID (knob->id);
+        slider.setName (processor.apvts.getParameter (knob->id)->getName (100));
+        slider.setTooltip (spec.description);
+        slider.setTitle (spec.description);
+
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        // With this drag style a rightward plus upward travel of 240 units sweeps the whole range.
+        slider.setMouseDragSensitivity (240);
+        slider.setWantsKeyboardFocus (false);
+        slider.setMouseClickGrabsKeyboardFocus (false);
+        slider.setScrollWheelEnabled (true);
+
+        slider.setBounds (isDepth ? juce::Rectangle<int> (spec.centreX - 80, spec.centreY - 80, 160, 160)
+                                  : juce::Rectangle<int> (spec.centreX - 39, spec.centreY - 39, 78, 78));
+        addAndMakeVisible (slider);
+
+        knob->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, knob->id, slider);
+
+        auto* parameter = processor.apvts.getParameter (knob->id);
+        slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
+                                          juce::ModifierKeys::altModifier);
+
+        auto& label = knob->label;
+        label.setComponentID (knob->id + "_value");
+        label.setName (slider.getName() + " value");
+        label.setTooltip (juce::String (spec.description) + ". Double-click to type a value.");
+
+        label.setEditable (false, true, false);
+        label.setJustificationType (juce::Justification::centred);
+        // setEditable has just asked for the keyboard: only the label's open text editor takes it.
+        label.setWantsKeyboardFocus (false);
+        label.setMouseClickGrabsKeyboardFocus (false);
+
+        label.setColour (juce::Label::textColourId, ACCENT);
+        label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        label.setColour (juce::Label::textWhenEditingColourId, ACCENT);
+        label.setColour (juce::Label::backgroundWhenEditingColourId, DEEP);
+
+        label.setFont (makeFont (*assets, isDepth ? 36.0f : 22.0f));
+        label.setBounds (isDepth ? juce::Rectangle<int> (spec.centreX - 77, 332, 154, 26)
+                                 : juce::Rectangle<int> (spec.centreX - 46, spec.centreY + 37, 92, 26));
+        label.setBorderSize (juce::BorderSize<int> (0));
+
+        // The attachment has already moved the slider, before any callback was bound.
+        label.setText (formatValue (knob->id, slider.getValue()), juce::dontSendNotification);
+
+        auto* knobPtr = knob.get();
+        label.onTextChange = [this, knobPtr, parameter] { applyTypedValue (*knobPtr, *parameter); };
+        slider.onValueChange = [this, knobPtr] { updateKnobReadout (*knobPtr); };
+
+        addAndMakeVisible (label);
+        knobs.push_back (std::move (knob));
+    }
+
+    auto addKey = [this] (const juce::String& componentId, const juce::String& text,
+                          juce::Rectangle<int> designRect, const juce::String& tooltip)
+    {
+        auto key = std::make_unique<Key> (assets.get(), componentId, text, designRect);
+        key->setTooltip (tooltip);
+        key->setTitle (tooltip);
+        addAndMakeVisible (*key);
+        keys.push_back (std::move (key));
+        return keys.back().get();
+    };
+
+    auto* prev = addKey ("prev", "Previous preset", { 306, 32, 44, 50 }, "Previous factory preset");
+    prev->arrow = -1;
+    prev->onClick = [this] { selectPreviousPreset(); };
+
+    auto* next = addKey ("next", "Next preset", { 618, 32, 44, 50 }, "Next factory preset");
+    next->arrow = 1;
+    next->onClick = [this] { selectNextPreset(); };
+
+    addKey ("save", "SAVE", { 684, 26, 76, 62 }, "Save all settings as a NIVOLA preset")->onClick = [this] { fileDialog (true); };
+    addKey ("load", "LOAD", { 768, 26, 76, 62 }, "Load a NIVOLA preset")->onClick = [this] { fileDialog (false); };
+    addKey ("menu", "MENU", { 852, 26, 76, 62 }, "Help, factory reset and interface size")->onClick = [this] { showMenu(); };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const int percent = 75 + 25 * i;
+        const juce::String number (percent);
+        auto* key = addKey ("size" + number, number, { 944 + 56 * i, 30, 52, 40 }, "Interface size " + number + " percent");
+        key->fontHeight = 16.0f;
+        key->onClick = [this, percent] { editor.setUiScale (percent); };
+    }
+
+    const char* const routingNames[] = { "INSERT", "SEND" };
+    const char* const routingTooltips[] = { "INSERT - process the direct signal and reflections",
+                                            "SEND - wet output only; use on a return channel" };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* key = addKey ("routing" + juce::String (i), routingNames[i], { 52 + 118 * i, 372, 108, 36 }, routingTooltips[i]);
+        key->usesBypassLook = true;
+        key->onClick = [this, i] { setRouting (i); };
+    }
+
+    const char* const listenNames[] = { "FULL", "DIRECT", "EARLY", "TAIL" };
+
+    for (int j = 0; j < 4; ++j)
+    {
+        auto* key = addKey ("listen" + juce::String (j), listenNames[j], { 310 + 118 * j, 372, 112, 36 },
+                            "LISTEN - audition " + juce::String (listenNames[j]));
+        key->usesBypassLook = true;
+        key->onClick = [this, j] { setListen (j); };
+    }
+
+    addKey ("bypass", "BYPASS", { 848, 372, 280, 36 }, "BYPASS - compare with the unprocessed input")->onClick = [this] { toggleBypass(); };
+
+    presetButton.setComponentID ("preset");
+    presetButton.setName ("Factory preset");
+    presetButton.setBounds (354, 32, 260, 50);
+    presetButton.onClick = [this] { showPresets(); };
+    addAndMakeVisible (presetButton);
+
+    statusLabel.setBounds (250, 878, 700, 50);
+    statusLabel.setJustificationType (juce::Justification::centred);
+    statusLabel.setFont (makeFont (*assets, 18.0f));
+    statusLabel.setColour (juce::Label::textColourId, ACCENT);
+    // Hovers and clicks go to the content under the line.
+    statusLabel.setInterceptsMouseClicks (false, false);
+    statusLabel.setText (knobTable.front().description, juce::dontSendNotification);
+    addAndMakeVisible (statusLabel);
+
+    // Keys, preset name and change detection are right before the first paint.
+    timerCallback();
+    startTimerHz (30);
+}
+
+NivolaEditor::Content::~Content()
+{
+    stopTimer();
+    // Menus are drawn by the skin, which goes with this component.
+    juce::PopupMenu::dismissAllActiveMenus();
+    removeMouseListener (this);
+    overlay.reset();
+
+    for (auto& knob : knobs)
+        knob.reset();
+
+    knobs.clear();
+
+    for (auto& key : keys)
+        key.reset();
+
+    keys.clear();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void NivolaEditor::Content::applyTypedValue (Knob& knob, juce::RangedAudioParameter& parameter)
+{
+    double value = 0.0;
+
+    if (parseValue (knob.id, knob.label.getText (false), value))
+    {
+        // Limiting the plain value to the range first gives the same normalised value as
+        // clamping afterwards, without JUCE's range conversion asserting on an out-of-range input.
+        const auto& range = parameter.getNormalisableRange();
+        const auto plain = (float) juce::jlimit ((double) range.start, (double) range.end, value);
+
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (plain)));
+        parameter.endChangeGesture();
+    }
+
+    knob.label.setText (formatValue (knob.id, parameter.convertFrom0to1 (parameter.getValue())), juce::dontSendNotification);
+}
+
+void NivolaEditor::Content::updateKnobReadout (Knob& knob)
+{
+    // While the user types, the label keeps the typed text.
+    if (! knob.label.isBeingEdited())
+        knob.label.setText (formatValue (knob.id, knob.slider.getValue()), juce::dontSendNotification);
+
+    repaint (roomDrawingArea);
+}
+
+//==============================================================================
+void NivolaEditor::Content::selectPreviousPreset()
+{
+    // Stepping cycles through the factory presets only; "Init" is reached from the menus.
+    const int p = processor.currentProgram.load();
+    const int n = p == NivolaProcessor::initProgram ? numFactoryPresets - 1 : (p + numFactoryPresets - 1) % numFactoryPresets;
+
+    userPresetName.clear();
+    processor.setCurrentProgram (n);
+    lastFactoryProgram = n;
+    repaint();
+}
+
+void NivolaEditor::Content::selectNextPreset()
+{
+    const int p = processor.currentProgram.load();
+    const int n = p == NivolaProcessor::initProgram ? 0 : (p + 1) % numFactoryPresets;
+
+    userPresetName.clear();
+    processor.setCurrentProgram (n);
+    lastFactoryProgram = n;
+    repaint();
+}
+
+void NivolaEditor::Content::setRouting (int index)
+{
+    setPlainWithGesture (*processor.apvts.getParameter ("routing"), (float) index);
+
+    // The pressed key lights up now rather than on the next tick.
+    timerCallback();
+}
+
+void NivolaEditor::Content::setListen (int index)
+{
+    setPlainWithGesture (*processor.apvts.getParameter ("listen"), (float) index);
+
+    timerCallback();
+}
+
+void NivolaEditor::Content::toggleBypass()
+{
+    const bool bypassed = processor.buildSettings().bypass;
+    setPlainWithGesture (*processor.apvts.getParameter ("bypass"), bypassed ? 0.0f : 1.0f);
+
+    timerCallback();
+}

@@ -1,0 +1,64 @@
+#include "RoomDisplay.h"
+
+#include "Assets.h"
+
+#include <array>
+
+namespace nivola::ui
+{
+namespace
+{
+// Four walls the reflections bounce off, as (u, d): left and right, near and far.
+constexpr std::array<std::array<float, 2>, 4> wallPoints {{ { -1.0f, 0.2f }, { 1.0f, 0.3f }, { -1.0f, 0.65f }, { 1.0f, 0.7f } }};
+
+const juce::Colour reflectionColour { 0xffb58a49 };
+} // namespace
+
+juce::Point<float> roomPoint (float u, float d) noexcept
+{
+    return { (1.0f - d * 0.77f) * (u * 295.0f) + 414.0f, 310.0f - d * 113.0f };
+}
+
+juce::Point<float> sourcePoint (const Settings& settings) noexcept
+{
+    return roomPoint (settings.pan * 0.7f, settings.depth);
+}
+
+juce::String distanceText (const Settings& settings)
+{
+    // 0.75 m in front of the listener at depth 0; 97.15 % of the room width at depth 1.
+    const float metres = (settings.room * 0.9715f - 0.75f) * settings.depth + 0.75f;
+    return juce::String (metres, 2) + " m";
+}
+
+void drawRoom (juce::Graphics& g, const Settings& settings, const juce::Font& captionFont)
+{
+    const auto source = sourcePoint (settings);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (roomDrawingClip);
+
+    g.setColour (reflectionColour);
+
+    for (const auto& wall : wallPoints)
+    {
+        juce::Path path;
+        path.startNewSubPath (source);
+        path.lineTo (roomPoint (wall[0], wall[1]));
+        path.lineTo (listenerPoint);
+        g.strokePath (path, juce::PathStrokeType (0.8f));
+    }
+
+    g.setColour (ACCENT);
+    g.drawLine ({ listenerPoint, source }, 1.6f);
+
+    for (const float side : { -1.0f, 1.0f })
+        g.fillEllipse (side * settings.spread * 14.0f + source.x - 4.2f, source.y - 4.2f, 8.4f, 8.4f);
+
+    g.drawEllipse (source.x - 19.0f, source.y - 19.0f, 38.0f, 38.0f, 1.2f);
+
+    g.setFont (captionFont);
+    g.drawText ("SOURCE", juce::Rectangle<int> ((int) (source.x - 55.0f), (int) (source.y - 46.0f), 110, 24),
+                juce::Justification::centred, true);
+}
+} // namespace nivola::ui

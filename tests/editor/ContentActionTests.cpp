@@ -1,0 +1,395 @@
+#include "EditorTestSupport.h"
+#include "FactoryPresets.h"
+#include "InfoOverlay.h"
+#include "PresetFiles.h"
+#include "PresetOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// Counts the begin and end of every gesture a host would see, per parameter index.
+struct GestureCounter : public juce::AudioProcessorListener
+{
+    juce::AudioProcessor& processor;
+    int begins = 0, ends = 0;
+
+    explicit GestureCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureCounter() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+};
+
+struct MenuEntry
+{
+    int id;
+    juce::String text;
+    bool ticked;
+    juce::String subMenu; // the sub-menu holding it, empty at the top
+};
+
+std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu, const juce::String& subMenuName = {})
+{
+    std::vector<MenuEntry> entries;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.subMenu != nullptr)
+        {
+            const auto inner = entriesOf (*item.subMenu, item.text);
+            entries.insert (entries.end(), inner.begin(), inner.end());
+        }
+        else if (! item.isSeparator)
+        {
+            entries.push_back ({ item.itemID, item.text, item.isTicked, subMenuName });
+        }
+    }
+
+    return entries;
+}
+} // namespace
+
+class ContentActionTest : public EditorTest
+{
+protected:
+    void SetUp() override { openEditor(); }
+
+    void click (const juce::String& componentId)
+    {
+        child<juce::Button> (componentId).triggerClick();
+        editortest::runPendingMessages();
+    }
+};
+
+TEST_F (ContentActionTest, ArrowsCycleThroughTheFactoryPresetsAndNeverReachInit)
+{
+    struct Case { int from, previous, next; };
+    const Case cases[] = { { 50, 49, 0 }, { 0, 49, 1 }, { 49, 48, 0 }, { 10, 9, 11 } };
+    const auto presets = makeFactoryPresets();
+
+    for (const auto& c : cases)
+    {
+        for (const bool forward : { false, true })
+        {
+            processor->setCurrentProgram (c.from);
+            contentObject().userPresetName = "Mine";
+            parameter ("depth").setValueNotifyingHost (0.99f);
+
+            click (forward ? "next" : "prev");
+
+            const int expected = forward ? c.next : c.previous;
+            EXPECT_EQ (processor->currentProgram.load(), expected) << c.from << (forward ? " next" : " prev");
+            EXPECT_EQ (contentObject().lastFactoryProgram, expected);
+            EXPECT_FLOAT_EQ (plainValue ("depth"), presets[(size_t) expected].settings.depth);
+
+            // From the next tick on the button shows the newly chosen preset, not the user's file.
+            contentObject().timerCallback();
+            EXPECT_EQ (child<juce::Button> ("preset").getButtonText(),
+                       juce::String (presets[(size_t) expected].name).fromFirstOccurrenceOf (" - ", false, false));
+        }
+    }
+}
+
+TEST_F (ContentActionTest, RoutingListenAndBypassKeysWriteOneGestureAndLightAtOnce)
+{
+    struct Case
+    {
+        const char* key;
+        const char* parameterId;
+        float normalised;
+    };
+
+    const Case cases[] = {
+        { "routing1", "routing", 1.0f }, { "routing0", "routing", 0.0f }, { "routing0", "routing", 0.0f },
+        { "listen2", "listen", 2.0f / 3.0f }, { "listen3", "listen", 1.0f }, { "listen1", "listen", 1.0f / 3.0f },
+        { "listen0", "listen", 0.0f }, { "bypass", "bypass", 1.0f }, { "bypass", "bypass", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        GestureCounter gestures (*processor);
+        // The click itself, without waiting for a timer tick.
+        child<juce::Button> (c.key).triggerClick();
+        editortest::runPendingMessages();
+
+        EXPECT_FLOAT_EQ (parameter (c.parameterId).getValue(), c.normalised) << c.key;
+        EXPECT_EQ (gestures.begins, 1) << c.key;
+        EXPECT_EQ (gestures.ends, 1) << c.key;
+        EXPECT_EQ (child<juce::Button> (c.key).getToggleState(), juce::String (c.key) != "bypass" || c.normalised > 0.5f) << c.key;
+    }
+}
+
+TEST_F (ContentActionTest, SizeKeysResizeTheEditor)
+{
+    click ("size125");
+    EXPECT_EQ (editor->getWidth(), 1500);
+    EXPECT_EQ (editor->getHeight(), 1200);
+
+    // The size keys light on the next tick.
+    contentObject().timerCallback();
+    EXPECT_TRUE (child<juce::Button> ("size125").getToggleState());
+    EXPECT_FALSE (child<juce::Button> ("size100").getToggleState());
+
+    click ("size75");
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (processor->uiScale.load(), 75);
+}
+
+//==============================================================================
+TEST_F (ContentActionTest, MainMenuHoldsResetHelpAndTheFourSizes)
+{
+    contentObject().scalePercent = 125;
+    const auto entries = entriesOf (contentObject().makeMainMenu());
+
+    ASSERT_EQ (entries.size(), 6u);
+    const int ids[] = { 1, 2, 10, 11, 12, 13 };
+    const char* texts[] = { "Reset to Init", "How to use NIVOLA", "Size 75%", "Size 100%", "Size 125%", "Size 150%" };
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        EXPECT_EQ (entries[i].id, ids[i]);
+        EXPECT_EQ (entries[i].text, texts[i]);
+        EXPECT_EQ (entries[i].ticked, ids[i] == 12) << texts[i];
+    }
+}
+
+TEST_F (ContentActionTest, PresetMenuGroupsThePresetsWithRoutingAndTicksTheCurrentOne)
+{
+    const auto presets = makeFactoryPresets();
+    const auto entries = entriesOf (contentObject().makePresetMenu());
+
+    ASSERT_EQ (entries.size(), 51u);
+    EXPECT_EQ (entries[0].id, 51);
+    EXPECT_EQ (entries[0].text, "Init\nDefault starting point");
+    EXPECT_TRUE (entries[0].ticked);
+
+    std::vector<int> seen;
+    juce::StringArray subMenus;
+
+    for (size_t i = 1; i < entries.size(); ++i)
+    {
+        const auto& e = entries[i];
+        const auto& preset = presets[(size_t) e.id - 1];
+        seen.push_back (e.id);
+        subMenus.addIfNotAlreadyThere (e.subMenu);
+
+        EXPECT_EQ (e.subMenu, preset.category) << e.id;
+        EXPECT_EQ (e.text, juce::String (preset.name) + "\n" + (preset.settings.routing ? "SEND / " : "INSERT / ") + preset.description);
+        EXPECT_EQ (e.text.contains ("\nSEND / "), e.id == 6 || e.id >= 44) << e.id;
+        EXPECT_FALSE (e.ticked) << e.id;
+    }
+
+    std::sort (seen.begin(), seen.end());
+
+    for (int id = 1; id <= 50; ++id)
+        EXPECT_EQ (seen[(size_t) id - 1], id);
+
+    EXPECT_EQ (subMenus.joinIntoString ("|"),
+               "Essentials|Vocals|Drums & Percussion|Guitars & Keys|Ensemble & Stage|Post & Perspective|Aux Returns");
+
+    processor->setCurrentProgram (5);
+    auto ticked = entriesOf (contentObject().makePresetMenu());
+    EXPECT_EQ (std::count_if (ticked.begin(), ticked.end(), [] (const MenuEntry& e) { return e.ticked; }), 1);
+    EXPECT_TRUE (std::find_if (ticked.begin(), ticked.end(), [] (const MenuEntry& e) { return e.id == 6; })->ticked);
+
+    // A loaded user preset is none of these.
+    contentObject().userPresetName = "Mine";
+    ticked = entriesOf (contentObject().makePresetMenu());
+    EXPECT_EQ (std::count_if (ticked.begin(), ticked.end(), [] (const MenuEntry& e) { return e.ticked; }), 0);
+}
+
+TEST_F (ContentActionTest, MenuChoicesAreCarriedOut)
+{
+    auto& c = contentObject();
+
+    processor->setCurrentProgram (7);
+    c.userPresetName = "Mine";
+    c.handleMenuResult (1);
+    EXPECT_EQ (processor->currentProgram.load(), 50);
+    EXPECT_EQ (c.lastFactoryProgram, 50);
+    EXPECT_TRUE (c.userPresetName.isEmpty());
+
+    for (auto* p : processor->getParameters())
+        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << p->getName (100);
+
+    for (const int result : { 13, 10, 12, 11 })
+    {
+        c.handleMenuResult (result);
+        EXPECT_EQ (editor->getWidth(), 12 * 25 * (result - 7)) << result;
+    }
+
+    for (const int result : { 0, 3, 9, 14, -1 })
+    {
+        c.handleMenuResult (result);
+        EXPECT_EQ (editor->getWidth(), 1200) << result;
+        EXPECT_TRUE (c.overlay == nullptr) << result;
+    }
+
+    c.handleMenuResult (2);
+    auto* help = dynamic_cast<nivola::ui::InfoOverlay*> (c.overlay.get());
+    ASSERT_NE (help, nullptr);
+    EXPECT_EQ (help->title, "NIVOLA / HOW TO USE");
+    EXPECT_TRUE (help->body.startsWith ("PLACE YOUR SOUND\nDEPTH moves the source"));
+    EXPECT_TRUE (help->body.endsWith ("SAVE and LOAD manage .nivola files."));
+    EXPECT_EQ (juce::StringArray::fromLines (help->body).size(), 10);
+    EXPECT_TRUE (help->isCurrentlyModal());
+
+    c.handlePresetMenuResult (51);
+    EXPECT_EQ (processor->currentProgram.load(), 50);
+    c.handlePresetMenuResult (1);
+    EXPECT_EQ (processor->currentProgram.load(), 0);
+    EXPECT_EQ (c.lastFactoryProgram, 0);
+
+    // Choosing the preset already selected applies its values again.
+    parameter ("room").setValueNotifyingHost (1.0f);
+    c.handlePresetMenuResult (1);
+    EXPECT_FLOAT_EQ (plainValue ("room"), makeFactoryPresets()[0].settings.room);
+
+    c.handlePresetMenuResult (0);
+    EXPECT_EQ (processor->currentProgram.load(), 0);
+}
+
+TEST_F (ContentActionTest, AMenuChoiceWaitsForTheNextTurnAndIsDroppedOnceTheEditorIsGone)
+{
+    auto deliver = contentObject().menuResultDelivery (&NivolaEditor::Content::handlePresetMenuResult);
+
+    deliver (9);
+    EXPECT_EQ (processor->currentProgram.load(), 50);
+    editortest::runPendingMessages();
+    EXPECT_EQ (processor->currentProgram.load(), 8);
+
+    deliver (20);
+    closeEditor();
+    editortest::runPendingMessages();
+    EXPECT_EQ (processor->currentProgram.load(), 8);
+}
+
+// JUCE places a menu on a display, so these run only where there is one (the build runs them
+// again on a virtual one).
+TEST_F (ContentActionTest, OnScreenMenusDeliverThroughTheKeyboardAndDismissQuietly)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    auto& c = content();
+    const int childrenBefore = c.getNumChildComponents();
+
+    processor->setCurrentProgram (3);
+    click ("preset");
+    ASSERT_EQ (c.getNumChildComponents(), childrenBefore + 1);
+    auto* menuWindow = c.getChildComponent (childrenBefore);
+    ASSERT_TRUE (menuWindow->isCurrentlyModal());
+
+    // The first item is "Init".
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    editortest::runPendingMessages();
+    EXPECT_EQ (processor->currentProgram.load(), 50);
+    EXPECT_EQ (c.getNumChildComponents(), childrenBefore);
+
+    click ("menu");
+    ASSERT_EQ (c.getNumChildComponents(), childrenBefore + 1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    editortest::runPendingMessages();
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (processor->currentProgram.load(), 50);
+    EXPECT_TRUE (contentObject().overlay == nullptr);
+}
+
+TEST_F (ContentActionTest, OnScreenClosingWithAMenuOpenIsClean)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    click ("menu");
+    closeEditor();
+    editortest::runPendingMessages();
+
+    openEditor();
+    click ("preset");
+    closeEditor();
+    editortest::runPendingMessages();
+}
+
+TEST_F (ContentActionTest, ClosingWithAnOverlayOpenIsClean)
+{
+    click ("save");
+    closeEditor();
+    editortest::runPendingMessages();
+
+    openEditor();
+    contentObject().handleMenuResult (2);
+    closeEditor();
+    editortest::runPendingMessages();
+}
+
+//==============================================================================
+TEST_F (ContentActionTest, SaveAndLoadKeysGoThroughTheOverlay)
+{
+    auto& c = contentObject();
+    const auto folder = nivola::ui::getPresetFolder();
+
+    processor->setCurrentProgram (22);
+    parameter ("mix").setValueNotifyingHost (0.25f);
+    const float savedMix = plainValue ("mix");
+
+    click ("save");
+    auto* saver = dynamic_cast<nivola::ui::PresetOverlay*> (c.overlay.get());
+    ASSERT_NE (saver, nullptr);
+    EXPECT_TRUE (saver->saveMode);
+    EXPECT_TRUE (saver->isCurrentlyModal());
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (c.getChildComponent (c.getNumChildComponents() - 1), saver);
+
+    saver->nameEditor.setText ("Night Drive", true);
+    saver->commitButton.triggerClick();
+    editortest::runPendingMessages();
+    EXPECT_TRUE (folder.getChildFile ("Night Drive.nivola").existsAsFile());
+    EXPECT_FALSE (saver->isVisible());
+    EXPECT_FALSE (saver->isCurrentlyModal());
+
+    processor->setCurrentProgram (NivolaProcessor::initProgram);
+    c.timerCallback();
+
+    // The next overlay replaces the hidden one.
+    juce::Component::SafePointer<juce::Component> previous (saver);
+    click ("load");
+    EXPECT_TRUE (previous == nullptr);
+    auto* loader = dynamic_cast<nivola::ui::PresetOverlay*> (c.overlay.get());
+    ASSERT_NE (loader, nullptr);
+    EXPECT_FALSE (loader->saveMode);
+    ASSERT_EQ (loader->files.size(), 1);
+
+    loader->presetList.selectRow (0);
+    loader->listBoxItemDoubleClicked (0, editortest::mouseEventOn (loader->presetList));
+    editortest::runPendingMessages();
+    EXPECT_FALSE (loader->isVisible());
+    EXPECT_FLOAT_EQ (plainValue ("mix"), savedMix);
+    EXPECT_EQ (processor->currentProgram.load(), 22);
+
+    c.timerCallback();
+    EXPECT_EQ (child<juce::Button> ("preset").getButtonText(), "Night Drive");
+}
+
+TEST_F (ContentActionTest, ASaveIntoAVanishedFolderTellsTheUser)
+{
+    auto& c = contentObject();
+    click ("save");
+    auto* saver = dynamic_cast<nivola::ui::PresetOverlay*> (c.overlay.get());
+    ASSERT_NE (saver, nullptr);
+
+    ASSERT_TRUE (nivola::ui::getPresetFolder().deleteRecursively());
+    saver->nameEditor.setText ("Lost", true);
+    saver->commit();
+
+    EXPECT_EQ (saver->messageLabel.getText(), "The file could not be saved. Check that the preset folder is writable.");
+    EXPECT_TRUE (saver->isVisible());
+    EXPECT_FALSE (nivola::ui::getPresetFolder().exists());
+}

@@ -1,0 +1,178 @@
+#include "Assets.h"
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using editortest::countPixels;
+using editortest::looksLikeAccent;
+
+namespace
+{
+const juce::File snapshotFolder { NIVOLA_SNAPSHOT_DIR };
+
+void savePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = snapshotFolder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+// The face image's colour under one design unit: the average of its 2 x 2 pixels.
+juce::Colour faceColour (const juce::Image& face, int x, int y)
+{
+    int r = 0, g = 0, b = 0;
+
+    for (int dy = 0; dy < 2; ++dy)
+    {
+        for (int dx = 0; dx < 2; ++dx)
+        {
+            const auto c = face.getPixelAt (2 * x + dx, 2 * y + dy);
+            r += c.getRed();
+            g += c.getGreen();
+            b += c.getBlue();
+        }
+    }
+
+    return juce::Colour ((juce::uint8) (r / 4), (juce::uint8) (g / 4), (juce::uint8) (b / 4));
+}
+
+struct KnobPlace
+{
+    const char* id;
+    float cx, cy;
+};
+
+const KnobPlace knobPlaces[] = {
+    { "depth", 988, 245 },  { "room", 96, 550 },    { "spread", 214, 550 },  { "absorption", 332, 550 },
+    { "early", 476, 550 },  { "tail", 600, 550 },   { "air", 724, 550 },     { "decay", 868, 550 },
+    { "damping", 986, 550 }, { "motion", 1104, 550 }, { "protect", 96, 758 }, { "lowcut", 214, 758 },
+    { "lowfocus", 332, 758 }, { "pan", 476, 758 },  { "width", 600, 758 },   { "levellock", 724, 758 },
+    { "mix", 900, 758 },    { "output", 1072, 758 },
+};
+} // namespace
+
+// The editor as a user first sees it, rendered without a screen; the pictures are written next to
+// the test program for a look.
+class EditorSnapshotTest : public EditorTest
+{
+protected:
+    juce::Image render (int percent)
+    {
+        auto& ed = openEditor();
+        ed.setUiScale (percent);
+        return ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f);
+    }
+
+    // The pointer of a knob at its parameter's current position: halfway along its stroke.
+    juce::Point<float> pointerMiddle (const KnobPlace& k) const
+    {
+        const bool isDepth = juce::String (k.id) == "depth";
+        const float radius = isDepth ? 56.0f : 16.0f;
+        const float angle = juce::degreesToRadians (225.0f - parameter (k.id).getValue() * 270.0f);
+        return { k.cx + radius * std::cos (angle), k.cy - radius * std::sin (angle) };
+    }
+
+    static bool accentAround (const juce::Image& image, juce::Point<float> p)
+    {
+        const auto area = juce::Rectangle<int> ((int) p.x - 1, (int) p.y - 1, 3, 3);
+        return countPixels (image, area, looksLikeAccent) > 0;
+    }
+};
+
+TEST_F (EditorSnapshotTest, DesignSizeShowsTheFaceWithPointersKeysAndTexts)
+{
+    const auto image = render (100);
+    savePng (image, "editor_100.png");
+    ASSERT_EQ (image.getWidth(), 1200);
+    ASSERT_EQ (image.getHeight(), 960);
+
+    const auto assets = nivola::ui::getAssets();
+    const auto& face = assets->images[nivola::ui::faceImage];
+
+    // The face fills the window: plain steel and a window of the art come out where drawn.
+    for (const auto p : { juce::Point<int> (20, 480), juce::Point<int> (600, 640), juce::Point<int> (1190, 950),
+                          juce::Point<int> (360, 60), juce::Point<int> (260, 900) })
+        EXPECT_LE (editortest::colourDistance (image.getPixelAt (p.x, p.y), faceColour (face, p.x, p.y)), 12)
+            << p.x << ", " << p.y;
+
+    // Each pointer lies on its knob face at the parameter's position, and nowhere else on it.
+    for (const auto& k : knobPlaces)
+    {
+        const auto middle = pointerMiddle (k);
+        EXPECT_TRUE (accentAround (image, middle)) << k.id;
+        EXPECT_FALSE (accentAround (image, { 2.0f * k.cx - middle.x, 2.0f * k.cy - middle.y })) << k.id;
+    }
+
+    // Every value text sits inside its dark window, centred; the window edges stay dark.
+    const auto isNavy = [] (juce::Colour c) { return c.getRed() < 40 && c.getGreen() < 40 && c.getBlue() < 50; };
+
+    for (const auto& k : knobPlaces)
+    {
+        const bool isDepth = juce::String (k.id) == "depth";
+        const auto window = isDepth ? juce::Rectangle<int> (911, 332, 154, 26)
+                                    : juce::Rectangle<int> ((int) k.cx - 46, (int) k.cy + 37, 92, 26);
+        const auto textArea = window.withSizeKeepingCentre (window.getWidth() / 2, window.getHeight());
+
+        EXPECT_GT (countPixels (image, textArea, looksLikeAccent), 10) << k.id;
+        EXPECT_TRUE (isNavy (image.getPixelAt (window.getX() + 3, window.getCentreY()))) << k.id;
+        EXPECT_TRUE (isNavy (image.getPixelAt (window.getRight() - 4, window.getCentreY()))) << k.id;
+    }
+
+    // Captions of keys that are off are drawn on the face, not beside it.
+    const auto isCaption = [] (juce::Colour c) { return editortest::colourDistance (c, nivola::ui::MUTED) < 36; };
+    const juce::Rectangle<int> captionedFaces[] = { { 684, 26, 76, 62 }, { 944, 30, 52, 40 }, { 170, 372, 108, 36 },
+                                                    { 664, 372, 112, 36 }, { 848, 372, 280, 36 }, { 306, 32, 44, 50 } };
+
+    for (const auto& faceRect : captionedFaces)
+    {
+        EXPECT_GT (countPixels (image, faceRect.reduced (4), isCaption), 10) << faceRect.toString();
+        EXPECT_EQ (countPixels (image, faceRect.expanded (3).removeFromTop (3), isCaption), 0) << faceRect.toString();
+    }
+
+    // At the defaults the INSERT and FULL keys are on, their indicator bars lit; the bars of SEND
+    // and DIRECT and the bypass lamp are as the art draws them, unlit.
+    for (const auto p : { juce::Point<int> (106, 403), juce::Point<int> (366, 403) })
+        EXPECT_GT (editortest::colourDistance (image.getPixelAt (p.x, p.y), faceColour (face, p.x, p.y)), 40)
+            << p.x << ", " << p.y;
+
+    for (const auto p : { juce::Point<int> (224, 403), juce::Point<int> (484, 403), juce::Point<int> (872, 390) })
+        EXPECT_LE (editortest::colourDistance (image.getPixelAt (p.x, p.y), faceColour (face, p.x, p.y)), 12)
+            << p.x << ", " << p.y;
+
+    // The status line carries its first text.
+    EXPECT_GT (countPixels (image, { 250, 878, 700, 50 }, looksLikeAccent), 200);
+}
+
+TEST_F (EditorSnapshotTest, PointersFollowTheParameters)
+{
+    for (const auto& k : knobPlaces)
+        parameter (k.id).setValueNotifyingHost (juce::String (k.id) == "depth" ? 1.0f : 0.0f);
+
+    const auto image = render (100);
+    savePng (image, "editor_100_moved.png");
+
+    for (const auto& k : knobPlaces)
+        EXPECT_TRUE (accentAround (image, pointerMiddle (k))) << k.id;
+}
+
+TEST_F (EditorSnapshotTest, EveryInterfaceSizeScalesTheWholeFace)
+{
+    for (const int percent : { 75, 125, 150 })
+    {
+        const auto image = render (percent);
+        savePng (image, "editor_" + juce::String (percent) + ".png");
+
+        const float s = (float) percent / 100.0f;
+        ASSERT_EQ (image.getWidth(), juce::roundToInt (1200 * s)) << percent;
+
+        const auto depthPointer = pointerMiddle (knobPlaces[0]) * s;
+        EXPECT_TRUE (accentAround (image, depthPointer)) << percent;
+        EXPECT_GT (countPixels (image, juce::Rectangle<float> (250, 878, 700, 50).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(),
+                                looksLikeAccent), 100) << percent;
+        closeEditor();
+    }
+}

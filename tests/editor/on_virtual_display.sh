@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs a program on a virtual X display of its own.
+#   on_virtual_display.sh <program> [arguments...]
+# Exits 77 (skipped) when the X tools are missing.
+set -euo pipefail
+
+if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "skipped: xvfb-run is not installed"
+    exit 77
+fi
+
+export ASAN_OPTIONS=detect_leaks=0
+exec timeout 100 xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$@"
