@@ -17,7 +17,7 @@ public:
 
     bool run() noexcept
     {
-        return referencesAreWellFormed() && structureIsShallow();
+        return isValidUtf8() && hasNoLateInstructions() && referencesAreWellFormed() && structureIsShallow();
     }
 
 private:
@@ -25,6 +25,50 @@ private:
     const char* end;
     const char* pos = text;
     int depth = 0;
+
+    // JUCE's reader steps back over bytes it has read as characters; over malformed UTF-8 that
+    // step can land before where it started and the reader never finishes.
+    bool isValidUtf8() const noexcept
+    {
+        for (const char* p = text; p < end;)
+        {
+            const auto lead = static_cast<unsigned char> (*p++);
+
+            if (lead < 0x80)
+                continue;
+
+            const int continuation = lead >= 0xc2 && lead <= 0xdf ? 1
+                                   : lead >= 0xe0 && lead <= 0xef ? 2
+                                   : lead >= 0xf0 && lead <= 0xf4 ? 3 : -1;
+
+            if (continuation < 0 || end - p < continuation)
+                return false;
+
+            for (int k = 0; k < continuation; ++k, ++p)
+                if ((static_cast<unsigned char> (*p) & 0xc0) != 0x80)
+                    return false;
+        }
+
+        return true;
+    }
+
+    // The XML declaration is the only processing instruction a state holds. Inside an element
+    // one followed by text sends JUCE's reader into an endless loop.
+    bool hasNoLateInstructions() const noexcept
+    {
+        const char* p = text;
+        while (p < end && isWhitespace (*p))
+            ++p;
+
+        if (end - p >= 2 && p[0] == '<' && p[1] == '?')
+            p += 2;
+
+        for (; p + 1 < end; ++p)
+            if (p[0] == '<' && p[1] == '?')
+                return false;
+
+        return true;
+    }
 
     // JUCE's reader treats an unknown entity as everything up to the next ';' anywhere in the
     // document, parses that span as markup when it starts with '<', and reads past the end of the
@@ -199,6 +243,13 @@ private:
 
         skipIdentifier();
 
+        // A repeated attribute is kept twice by the parser: the state would be read from one copy
+        // and saved from the other.
+        constexpr int maximumAttributes = 16;
+        const char* names[maximumAttributes];
+        size_t nameLengths[maximumAttributes];
+        int numAttributes = 0;
+
         for (;;)
         {
             skipSpace();
@@ -224,7 +275,19 @@ private:
             if (! isIdentifierChar (*pos))
                 return true;
 
+            const char* name = pos;
             skipIdentifier();
+            const auto nameLength = (size_t) (pos - name);
+
+            for (int a = 0; a < numAttributes; ++a)
+                if (nameLengths[a] == nameLength && std::memcmp (names[a], name, nameLength) == 0)
+                    return false;
+
+            if (numAttributes == maximumAttributes)
+                return false;
+
+            names[numAttributes] = name;
+            nameLengths[numAttributes++] = nameLength;
             skipSpace();
 
             if (pos >= end)

@@ -16,7 +16,9 @@ inline constexpr int maximumXmlNesting = 64;
 // - any '&' that does not start one of the five predefined entities or a terminated numeric
 //   character reference;
 // - any byte outside ASCII inside a tag, where the parser's reading of it depends on the C
-//   library's locale.
-// Quoted attribute values, text, comments, processing instructions and CDATA sections may hold
-// any other bytes. Scanning stops at the end of the text or at a zero byte, as the parser does.
+//   library's locale;
+// - text that is not valid UTF-8, and any processing instruction but a leading XML declaration:
+//   over either, the parser can step backwards forever;
+// - a tag that repeats an attribute name, or has more than 16 attributes.
+// Quoted attribute values, text, comments and CDATA sections may hold any other valid UTF-8. Scanning stops at the end of the text or at a zero byte, as the parser does.
 bool isSafeXml (const char* text, size_t numBytes) noexcept;

@@ -29,7 +29,7 @@ TEST (XmlSafetyCheck, AcceptsOrdinaryStates)
 {
     const std::string cases[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <NIVOLA_STATE schemaVersion=\"1\"><PARAM id=\"room\" value=\"10.0\"/></NIVOLA_STATE>",
-        "<R a='1' b = \"2\"><!-- note <a><a><a> --><?pi <a><a>?><![CDATA[<a><a><a>]]></R>",
+        "<R a='1' b = \"2\"><!-- note <a><a><a> --><![CDATA[<a><a><a>]]></R>",
         "<R text=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&AMP;\">caf\xc3\xa9 &amp; more</R>",
         "<R v=\"<a><a><a><a>\"/>",
         "",
@@ -38,6 +38,23 @@ TEST (XmlSafetyCheck, AcceptsOrdinaryStates)
 
     for (const auto& text : cases)
         EXPECT_TRUE (safe (text)) << text;
+}
+
+// Each of these sends JUCE's reader into an endless loop or is read one way and saved another.
+TEST (XmlSafetyCheck, RefusesWhatTheParserLoopsOnOrReadsTwice)
+{
+    const std::string cases[] = {
+        "<NIVOLA_STATE><?p?>x</NIVOLA_STATE>",
+        "<?xml version=\"1.0\"?><R/><?late?>",
+        "<R><PARAM id=\"depth\" value=\"a\xA3\xA6\"/></R>",
+        "<R>\xC3</R>",
+        "<R><PARAM id=\"depth\" value=\"0.38\" value=\"0.75\"/></R>",
+        "<R schemaVersion=\"1\" schemaVersion=\"2\"/>",
+        "<R a0='' a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' b0='' b1='' b2='' b3='' b4='' b5='' b6=''/>",
+    };
+
+    for (const auto& text : cases)
+        EXPECT_FALSE (safe (text)) << text;
 }
 
 TEST (XmlSafetyCheck, NestingLimit)

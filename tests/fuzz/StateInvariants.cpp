@@ -1,0 +1,174 @@
+#include "StateInvariants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+namespace
+{
+std::string describe (const juce::String& id, const char* what, float value)
+{
+    std::ostringstream out;
+    out << id << ": " << what << " (" << value << ")";
+    return out.str();
+}
+
+bool isDiscrete (const juce::AudioProcessorParameter& parameter)
+{
+    return dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr
+        || dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
+}
+} // namespace
+
+std::string findStateViolation (NivolaProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            return "a parameter without a range";
+
+        const auto& id = ranged->getParameterID();
+        const auto* raw = processor.apvts.getRawParameterValue (id);
+
+        if (raw == nullptr)
+            return id.toStdString() + ": not in the parameter state";
+
+        const float value = raw->load();
+        const auto& range = ranged->getNormalisableRange();
+
+        if (! std::isfinite (value))
+            return describe (id, "value not finite", value);
+
+        if (value < range.start || value > range.end)
+            return describe (id, "value outside its range", value);
+
+        if (isDiscrete (*ranged) && value != std::floor (value))
+            return describe (id, "discrete value between steps", value);
+
+        const float normalised = ranged->getValue();
+
+        if (! std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
+            return describe (id, "normalised value outside 0 to 1", normalised);
+    }
+
+    const int program = processor.getCurrentProgram();
+
+    if (program < 0 || program > 50)
+        return "program index " + std::to_string (program);
+
+    const int scale = processor.uiScale.load();
+
+    if (scale != 75 && scale != 100 && scale != 125 && scale != 150)
+        return "interface scale " + std::to_string (scale);
+
+    const auto settings = processor.buildSettings();
+
+    for (const auto& spec : parameterSpecs)
+        if (! std::isfinite (settingsField (settings, spec)))
+            return describe (spec.id, "setting not finite", settingsField (settings, spec));
+
+    if (settings.listen < 0 || settings.listen > 3)
+        return "listen mode " + std::to_string (settings.listen);
+
+    return {};
+}
+
+std::string findProcessingViolation (NivolaProcessor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::Random random (buffer.getNumSamples());
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return "output not finite at channel " + std::to_string (ch) + " sample " + std::to_string (i);
+
+    return {};
+}
+
+std::string findSavedStateViolation (NivolaProcessor& processor)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+
+    if (xml == nullptr)
+        return "saved state unreadable";
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto& id = ranged->getParameterID();
+        const juce::XmlElement* last = nullptr;
+
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == id)
+                last = child;
+
+        const float current = processor.apvts.getRawParameterValue (id)->load();
+
+        if (last == nullptr)
+            return describe (id, "missing from the saved state", current);
+
+        const auto savedValue = last->getDoubleAttribute ("value");
+
+        if (! (std::abs (savedValue - (double) current) <= 1.0e-6 * std::max (1.0, std::abs ((double) current))))
+        {
+            std::ostringstream out;
+            out << id << ": holds " << current << ", saved as " << savedValue << " in "
+                << xml->toString (juce::XmlElement::TextFormat().singleLine()).substring (0, 4000);
+            return out.str();
+        }
+    }
+
+    return {};
+}
+
+std::string findRoundTripViolation (NivolaProcessor& processor)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    auto restored = std::make_unique<NivolaProcessor>();
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto& id = ranged->getParameterID();
+        const float before = processor.apvts.getRawParameterValue (id)->load();
+        const float after = restored->apvts.getRawParameterValue (id)->load();
+
+        // Restoring passes every value through its normalised form once more, which may move a
+        // skewed parameter by a rounding step, never further.
+        const auto& range = ranged->getNormalisableRange();
+        const float tolerance = 1.0e-5f * (range.end - range.start);
+
+        if (! (std::abs (after - before) <= tolerance))
+        {
+            std::ostringstream out;
+            out << id << ": saved " << before << ", restored " << after << " from "
+                << juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8).substring (0, 4000);
+            return out.str();
+        }
+    }
+
+    if (restored->getCurrentProgram() != processor.getCurrentProgram())
+        return "program " + std::to_string (processor.getCurrentProgram()) + " restored as "
+             + std::to_string (restored->getCurrentProgram());
+
+    if (restored->uiScale.load() != processor.uiScale.load())
+        return "scale " + std::to_string (processor.uiScale.load()) + " restored as "
+             + std::to_string (restored->uiScale.load());
+
+    return {};
+}
