@@ -12,7 +12,8 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
 
 #define NIVOLA_INLINE inline __attribute__ ((always_inline))
 
-#if defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__)
+// Clones need ELF's ifunc, which Windows executables do not have: there the portable loops run.
+#if defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(_WIN32)
  #define NIVOLA_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define NIVOLA_VECTOR_CLONES

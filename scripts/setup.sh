@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the screenshots need.
+# Installs every Debian package the build, the tests and the screenshots need, the Windows cross
+# build and Wine included.
 # Idempotent: when everything is present it installs nothing and prints nothing.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ packages=(
     clang libclang-rt-14-dev
     fonts-dejavu-core fontconfig-config
     xvfb xauth imagemagick xdotool x11-apps
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+    wine wine64
 )
 
 missing=()
