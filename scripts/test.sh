@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a Release build, then the
-# same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# same tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,4 @@ build_and_test() {
 
 build_and_test build -DCMAKE_BUILD_TYPE=Release
 build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNIVOLA_SANITIZE=ON
+bash scripts/test-windows.sh build-win "$jobs" "$PWD/build/tests/editor/editor_100.png"

@@ -3,6 +3,7 @@
 #include "NivolaEditor.h"
 #include "NivolaEditorContent.h"
 #include "NivolaProcessor.h"
+#include "PresetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,19 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editortest
 {
+// The empty folder, made by this program in the temporary folder, that stands in for the user's
+// home: the Documents folder the editor sees lies inside it.
+juce::File privateHomeFolder();
+
+// True when the preset folder lies inside the private home, so a test may write and delete there.
+inline bool presetFolderIsPrivate()
+{
+    const auto home = privateHomeFolder();
+    return home.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory))
+        && home.getFileName().startsWith ("nivola-editor-tests-")
+        && nivola::ui::getPresetFolder().isAChildOf (home);
+}
+
 // Delivers every posted message, including the ones posted while delivering.
 inline void runPendingMessages()
 {

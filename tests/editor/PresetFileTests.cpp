@@ -71,8 +71,7 @@ protected:
     void SetUp() override
     {
         // Never anywhere but inside the private home of this test program.
-        ASSERT_TRUE (folder.isAChildOf (juce::File ("~")));
-        ASSERT_TRUE (juce::File ("~").getFullPathName().startsWith ("/tmp/nivola-editor-tests-"));
+        ASSERT_TRUE (editortest::presetFolderIsPrivate());
         ASSERT_TRUE (folder.createDirectory());
 
         source.setCurrentProgram (30);
@@ -397,4 +396,16 @@ TEST_F (PresetFileTest, DroppingAFileLoadsItOrSaysWhyNot)
     EXPECT_TRUE (c.overlay == nullptr);
     EXPECT_EQ (c.userPresetName, "Good");
     EXPECT_FLOAT_EQ (plainValue ("depth"), 0.8f);
+}
+
+// The folder lies in the user's Documents, as the platform names it (Windows asks its shell),
+// three folders deep with the platform's separators.
+TEST (PresetFolder, LiesInTheUsersDocuments)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_EQ (documents, editortest::privateHomeFolder().getChildFile ("Documents"));
+
+    const auto separator = juce::File::getSeparatorString();
+    EXPECT_EQ (nivola::ui::getPresetFolder().getFullPathName(),
+               documents.getFullPathName() + separator + "DROVASK AUDIO" + separator + "NIVOLA" + separator + "Presets");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using nivola::ui::PresetOverlay;
 
@@ -28,7 +29,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (juce::File ("~").getFullPathName().startsWith ("/tmp/nivola-editor-tests-"));
+        ASSERT_TRUE (editortest::presetFolderIsPrivate());
     }
 
     std::unique_ptr<PresetOverlay> makeOverlay (bool save)
@@ -121,14 +122,29 @@ TEST_F (PresetOverlayTest, LoadTakesAnAbsolutePathAsItIsAndAnythingElseAsAName)
         juce::File expected;
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { outside.getFullPathName(), outside },
         { "\"" + outside.getFullPathName() + "\"", outside },
         { "  '" + outside.getFullPathName() + "'  ", outside },
-        { "~/Mine.nivola", juce::File ("~").getChildFile ("Mine.nivola") },
         { "Hall", folder.getChildFile ("Hall.nivola") },
         { "sub/Hall", folder.getChildFile ("subHall.nivola") },
     };
+
+    // What counts as absolute is the platform's rule.
+   #if JUCE_WINDOWS
+    cases.insert (cases.end(), {
+        { "C:\\x\\y.nivola", juce::File ("C:\\x\\y.nivola") },
+        { "C:/x/y.nivola", juce::File ("C:\\x\\y.nivola") },
+        { "\\\\server\\share\\y.nivola", juce::File ("\\\\server\\share\\y.nivola") },
+        { "/x/y.nivola", folder.getChildFile ("xy.nivola") },
+        { "~/Mine.nivola", folder.getChildFile ("~Mine.nivola") },
+    });
+   #else
+    cases.insert (cases.end(), {
+        { "~/Mine.nivola", juce::File ("~").getChildFile ("Mine.nivola") },
+        { "C:\\x\\y.nivola", folder.getChildFile ("Cxy.nivola") },
+    });
+   #endif
 
     for (const auto& c : cases)
     {

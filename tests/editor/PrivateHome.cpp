@@ -1,55 +1,105 @@
+#include "EditorTestSupport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#if JUCE_WINDOWS
+ #include <shlobj.h>
+#else
+ #include <cstdlib>
+#endif
+
 #include <string>
 
 namespace
 {
-// Every test of this program runs with an empty home folder of this program's making: the
-// preset folder, which JUCE finds through $HOME, then lies inside it, nothing a test saves can
-// reach the user's own documents, and no test sees another one's files. JUCE reads $HOME afresh
-// on every lookup.
-std::string privateHome;
+// Every test of this program runs with an empty Documents folder of this program's making: the
+// preset folder then lies inside it, nothing a test saves can reach the user's own documents,
+// and no test sees another one's files.
+juce::File privateHome;
+
+#if JUCE_WINDOWS
+// Windows finds Documents through the user's shell folders, read afresh on every lookup.
+class DocumentsRedirection
+{
+public:
+    bool redirectTo (const juce::File& home)
+    {
+        WCHAR path[MAX_PATH] {};
+
+        if (FAILED (SHGetFolderPathW (nullptr, CSIDL_PERSONAL | CSIDL_FLAG_DONT_UNEXPAND, nullptr, SHGFP_TYPE_CURRENT, path)))
+            return false;
+
+        previous = path;
+        return SUCCEEDED (SHSetFolderPathW (CSIDL_PERSONAL, nullptr, 0, home.getChildFile ("Documents").getFullPathName().toWideCharPointer()));
+    }
+
+    void restore()
+    {
+        if (! previous.empty())
+            SHSetFolderPathW (CSIDL_PERSONAL, nullptr, 0, previous.c_str());
+    }
+
+private:
+    std::wstring previous;
+};
+#else
+// JUCE finds Documents through $HOME, read afresh on every lookup.
+class DocumentsRedirection
+{
+public:
+    bool redirectTo (const juce::File& home)
+    {
+        if (const char* current = std::getenv ("HOME"))
+            previous = current;
+
+        return setenv ("HOME", home.getFullPathName().toRawUTF8(), 1) == 0;
+    }
+
+    void restore()
+    {
+        if (previous.empty())
+            unsetenv ("HOME");
+        else
+            setenv ("HOME", previous.c_str(), 1);
+    }
+
+private:
+    std::string previous;
+};
+#endif
 
 class PrivateHome : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        if (const char* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        char pattern[] = "/tmp/nivola-editor-tests-XXXXXX";
-        const char* made = mkdtemp (pattern);
-        ASSERT_NE (made, nullptr);
+        const auto made = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("nivola-editor-tests-" + juce::String::toHexString (juce::Random().nextInt64()), {}, false);
+        ASSERT_TRUE (made.createDirectory());
         privateHome = made;
-        ASSERT_EQ (setenv ("HOME", made, 1), 0);
+        ASSERT_TRUE (documents.redirectTo (made));
     }
 
     void TearDown() override
     {
-        juce::File (privateHome).deleteRecursively();
-
-        if (previousHome.empty())
-            unsetenv ("HOME");
-        else
-            setenv ("HOME", previousHome.c_str(), 1);
+        documents.restore();
+        privateHome.deleteRecursively();
     }
 
 private:
-    std::string previousHome;
+    DocumentsRedirection documents;
 };
 
 class EmptyHomeForEachTest : public ::testing::EmptyTestEventListener
 {
     void OnTestStart (const ::testing::TestInfo&) override
     {
-        if (privateHome.empty())
+        if (privateHome == juce::File())
             return;
 
-        for (const auto& entry : juce::File (privateHome).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        for (const auto& entry : privateHome.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
             entry.deleteRecursively();
     }
 };
@@ -62,3 +112,8 @@ class EmptyHomeForEachTest : public ::testing::EmptyTestEventListener
     return true;
 }();
 } // namespace
+
+juce::File editortest::privateHomeFolder()
+{
+    return privateHome;
+}

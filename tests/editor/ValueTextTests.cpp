@@ -190,18 +190,22 @@ TEST (ValueText, ParsesWhatItFormats)
 
 namespace
 {
-// Switches LC_NUMERIC to a locale whose decimal point is a comma, compiling one with localedef
-// into a temporary folder when none is installed. False when neither works.
-bool useDecimalCommaLocale (const juce::File& scratch)
+// Switches LC_NUMERIC to a locale whose decimal point is a comma (Windows names it differently),
+// compiling one with localedef into a temporary folder where none is installed. False when
+// neither works.
+bool useDecimalCommaLocale ([[maybe_unused]] const juce::File& scratch)
 {
     auto hasDecimalComma = [] (const char* name)
     {
         return std::setlocale (LC_NUMERIC, name) != nullptr && std::strcmp (std::localeconv()->decimal_point, ",") == 0;
     };
 
-    if (hasDecimalComma ("de_DE.UTF-8"))
+    if (hasDecimalComma ("de_DE.UTF-8") || hasDecimalComma ("German_Germany.1252"))
         return true;
 
+   #if JUCE_WINDOWS
+    return false;
+   #else
     juce::ChildProcess localedef;
 
     if (! localedef.start (juce::StringArray { "localedef", "-i", "de_DE", "-f", "UTF-8",
@@ -211,6 +215,7 @@ bool useDecimalCommaLocale (const juce::File& scratch)
     localedef.waitForProcessToFinish (60000);
     setenv ("LOCPATH", scratch.getFullPathName().toRawUTF8(), 1);
     return hasDecimalComma ("de_DE.UTF-8");
+   #endif
 }
 } // namespace
 
@@ -226,7 +231,9 @@ TEST (ValueText, ReadsAPointWhateverTheProcessLocale)
     const bool commaAccepted = parseValue ("decay", "2,5 s", comma);
 
     std::setlocale (LC_NUMERIC, previous.c_str());
+   #if ! JUCE_WINDOWS
     unsetenv ("LOCPATH");
+   #endif
     scratch.getFile().deleteRecursively();
 
     if (! switched)
