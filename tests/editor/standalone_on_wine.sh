@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Starts the Windows standalone program under Wine on the display the test command provides,
+# compares its editor with the Linux build's rendering of the same state, then closes it the
+# way a user does and checks that it kept its settings where JUCE keeps them on Windows
+# (%APPDATA%\Nivola.settings).
+#   standalone_on_wine.sh <Nivola.exe> <Linux editor_100.png> <output folder>
+# Exits 77 (skipped) without a display, the X tools or the Linux rendering.
+set -euo pipefail
+
+program=$1
+reference=$2
+out=$3
+
+for tool in wine xdotool import compare convert; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
+    echo "skipped: run by the test command, which provides a display and a Wine prefix"
+    exit 77
+fi
+if [ ! -f "$reference" ]; then
+    echo "skipped: no Linux rendering at '$reference'"
+    exit 77
+fi
+
+mkdir -p "$out"
+appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+settings=$(winepath -u "$appdata\\Nivola.settings" 2>/dev/null)
+rm -f "$settings"
+
+wine "$program" </dev/null >/dev/null 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+
+window=
+for _ in $(seq 1 300); do
+    window=$(xdotool search --onlyvisible --name '^Nivola$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the standalone program ended before showing its window"
+        exit 1
+    fi
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    echo "no window named Nivola appeared"
+    exit 1
+fi
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "window ${WIDTH}x${HEIGHT} at ${X},${Y}"
+if [ "$WIDTH" -lt 1200 ] || [ "$HEIGHT" -lt 960 ]; then
+    echo "FAIL window is smaller than the editor's 1200x960"
+    exit 1
+fi
+
+# The editor fills the bottom of the window, centred.
+border=$(( (WIDTH - 1200) / 2 ))
+ox=$(( X + border ))
+oy=$(( Y + HEIGHT - border - 960 ))
+
+sleep 3
+import -window root "$out/screen.png"
+convert "$out/screen.png" -crop "1200x960+${ox}+${oy}" +repage "$out/editor.png"
+
+# Wine draws text through GDI and Linux through FreeType, so glyph edges differ by a few pixels
+# each; anything larger (a missing panel, a shifted layout, wrong colours) differs in thousands.
+# The fuzz lets through the small colour shifts of anti-aliasing, the count the remaining edges.
+different=$(compare -metric AE -fuzz 25% "$reference" "$out/editor.png" "$out/difference.png" 2>&1 || true)
+echo "pixels differing from the Linux rendering: $different of 1152000"
+failures=0
+if ! [[ "$different" =~ ^[0-9]+$ ]] || [ "$different" -gt 12000 ]; then
+    echo "FAIL the window differs from the Linux rendering beyond text edges"
+    failures=$(( failures + 1 ))
+fi
+
+# Closing the window as a user does (a close request, not a kill) saves the settings.
+wine taskkill /im Nivola.exe </dev/null >/dev/null 2>&1 || true
+for _ in $(seq 1 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -f "$settings" ] && grep -q "filterState" "$settings"; then
+    echo "ok   settings kept in $appdata\\Nivola.settings"
+else
+    echo "FAIL no settings in $appdata\\Nivola.settings"
+    failures=$(( failures + 1 ))
+fi
+
+[ "$failures" = 0 ]
