@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #if JUCE_WINDOWS
- #include <shlobj.h>
+ #include <windows.h>
 #else
  #include <cstdlib>
 #endif
@@ -20,29 +20,38 @@ namespace
 juce::File privateHome;
 
 #if JUCE_WINDOWS
-// Windows finds Documents through the user's shell folders, read afresh on every lookup.
+// Windows finds Documents through the user's shell folders in the registry, read afresh on
+// every lookup.
 class DocumentsRedirection
 {
 public:
     bool redirectTo (const juce::File& home)
     {
         WCHAR path[MAX_PATH] {};
+        DWORD size = sizeof (path);
 
-        if (FAILED (SHGetFolderPathW (nullptr, CSIDL_PERSONAL | CSIDL_FLAG_DONT_UNEXPAND, nullptr, SHGFP_TYPE_CURRENT, path)))
-            return false;
+        if (RegGetValueW (HKEY_CURRENT_USER, key, L"Personal", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                          nullptr, path, &size) == ERROR_SUCCESS)
+            previous = path;
 
-        previous = path;
-        return SUCCEEDED (SHSetFolderPathW (CSIDL_PERSONAL, nullptr, 0, home.getChildFile ("Documents").getFullPathName().toWideCharPointer()));
+        return write (home.getChildFile ("Documents").getFullPathName().toWideCharPointer());
     }
 
     void restore()
     {
         if (! previous.empty())
-            SHSetFolderPathW (CSIDL_PERSONAL, nullptr, 0, previous.c_str());
+            write (previous);
     }
 
 private:
+    static constexpr const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
     std::wstring previous;
+
+    static bool write (const std::wstring& value)
+    {
+        return RegSetKeyValueW (HKEY_CURRENT_USER, key, L"Personal", REG_EXPAND_SZ, value.c_str(),
+                                (DWORD) ((value.size() + 1) * sizeof (wchar_t))) == ERROR_SUCCESS;
+    }
 };
 #else
 // JUCE finds Documents through $HOME, read afresh on every lookup.
