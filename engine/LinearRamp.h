@@ -43,6 +43,23 @@ struct LinearRamp
     bool isGliding() const noexcept { return remaining > 0; }
 };
 
+// Advances the glide through `length` samples, writing each sample's value to row[0 .. length),
+// then repeats the last value up to row[padded - 1] so that whole vectors can be read. Nothing at
+// or past row[padded] is written.
+inline void glideRun (LinearRamp& ramp, float* row, int32_t length, int32_t padded) noexcept
+{
+    int32_t j = 0;
+
+    for (; ramp.isGliding() && j < length; ++j)
+    {
+        ramp.advance();
+        row[j] = ramp.current;
+    }
+
+    for (; j < padded; ++j)
+        row[j] = ramp.current;
+}
+
 // The glide length of every ramp: 30 ms, truncated toward zero, at least one sample.
 inline int32_t rampSteps (double sampleRate) noexcept
 {

@@ -259,25 +259,11 @@ void ReverbEngine::renderEarly (Run& run) noexcept
     }
 }
 
-// Advances the glides through the run, keeping each sample's values. A ramp at rest has the
-// same value for every sample.
+// Advances the glides through the run, keeping each sample's values.
 void ReverbEngine::advanceRamps (Run& run) noexcept
 {
     for (int r = 0; r < numRamps; ++r)
-    {
-        auto& ramp = ramps[r];
-        float* values = run.rampValues[r];
-        int32_t j = 0;
-
-        for (; ramp.isGliding() && j < run.length; ++j)
-        {
-            ramp.advance();
-            values[j] = ramp.current;
-        }
-
-        for (; j < run.padded; j += 8)
-            store8 (values + j, broadcast8 (ramp.current));
-    }
+        glideRun (ramps[r], run.rampValues[r], run.length, run.padded);
 }
 
 // Everything the mix takes from the glides, for eight samples from `first`.
