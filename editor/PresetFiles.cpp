@@ -3,6 +3,7 @@
 #include "NivolaEditorContent.h"
 #include "NivolaProcessor.h"
 #include "PresetOverlay.h"
+#include "WholeFileWrite.h"
 #include "XmlSafetyCheck.h"
 
 #include <algorithm>
@@ -115,9 +116,8 @@ bool NivolaEditor::savePresetFile (const juce::File& file)
     juce::MemoryBlock state;
     content->processor.getStateInformation (state);
 
-    // replaceWithData writes a temporary file beside the target and moves it over the target, so
-    // an existing preset is replaced whole or left as it was.
-    return file.replaceWithData (state.getData(), state.getSize());
+    // An existing preset is replaced whole or left as it was, and true means the new one is there.
+    return replaceFileWhole (file, state);
 }
 
 bool NivolaEditor::loadPresetFile (const juce::File& file)

@@ -31,8 +31,8 @@ struct PresetOverlay : public juce::Component,
 
     //==============================================================================
     // The file that the name field currently names, or an empty File when it names none: an
-    // empty name, or (unless an absolute path is being loaded) a name that would lead out of
-    // the preset folder.
+    // empty name, or (unless an absolute path is being loaded) a name that cannot be a file name
+    // inside the preset folder.
     juce::File resolveTarget() const;
 
     void commit();
