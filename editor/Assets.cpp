@@ -1,5 +1,7 @@
 #include "Assets.h"
 
+#include "FallbackTypeface.h"
+
 #include <BinaryData.h>
 
 namespace nivola::ui
@@ -39,8 +41,9 @@ std::unique_ptr<Assets> makeAssets()
     for (size_t i = 0; i < imageResources.size(); ++i)
         assets->images[i] = juce::ImageCache::getFromMemory (imageResources[i].data, imageResources[i].size);
 
-    assets->typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::SpaceGroteskMedium_ttf,
-                                                                (size_t) BinaryData::SpaceGroteskMedium_ttfSize);
+    const auto embedded = juce::Typeface::createSystemTypefaceFor (BinaryData::SpaceGroteskMedium_ttf,
+                                                                   (size_t) BinaryData::SpaceGroteskMedium_ttfSize);
+    assets->typeface = new FallbackTypeface (embedded, FallbackTypeface::installedStandIns());
     return assets;
 }
 } // namespace
