@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    fonts-dejavu-core fontconfig-config
+    fonts-dejavu-core fonts-droid-fallback fonts-symbola fontconfig-config
     xvfb xauth imagemagick xdotool x11-apps
 )
 

@@ -53,6 +53,56 @@ const KnobPlace knobPlaces[] = {
     { "lowfocus", 332, 758 }, { "pan", 476, 758 },  { "width", 600, 758 },   { "levellock", 724, 758 },
     { "mix", 900, 758 },    { "output", 1072, 758 },
 };
+
+// Whether the line of pixels at position `line` across area (a column when alongColumns, else a
+// row) stands out from the lines on both sides over most of its length: the mark a frame leaves
+// where two of its slices meet between device pixels and the background shows through. Text and
+// the art's own texture differ from their neighbours only here and there along a line.
+bool isSeam (const juce::Image& image, juce::Rectangle<int> area, int line, bool alongColumns)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const int length = alongColumns ? area.getHeight() : area.getWidth();
+    int standsOut = 0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto at = [&] (int offset)
+        {
+            return alongColumns ? data.getPixelColour (line + offset, area.getY() + i)
+                                : data.getPixelColour (area.getX() + i, line + offset);
+        };
+
+        if (editortest::colourDistance (at (0), at (-1)) > 3 && editortest::colourDistance (at (0), at (1)) > 3)
+            ++standsOut;
+    }
+
+    return standsOut * 5 > length * 4;
+}
+
+// Every seam along the sides of a frame drawn into designArea at scale, as "x 123" or "y 45" in
+// device pixels; empty when there is none. Slices meet 12 or 16 units inside each side, so the
+// bands from the steel rim to 20 units inside are scanned, each line across the whole frame.
+juce::String seamsAlongTheSides (const juce::Image& image, juce::Rectangle<int> designArea, float scale)
+{
+    const auto toDevice = [scale] (juce::Rectangle<int> r)
+    {
+        return r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+    };
+
+    const auto insideRim = toDevice (designArea.reduced (5));
+    const auto middle = toDevice (designArea.reduced (20));
+    juce::StringArray seams;
+
+    for (int x = insideRim.getX() + 1; x < insideRim.getRight() - 1; ++x)
+        if ((x < middle.getX() || x >= middle.getRight()) && isSeam (image, insideRim, x, true))
+            seams.add ("x " + juce::String (x));
+
+    for (int y = insideRim.getY() + 1; y < insideRim.getBottom() - 1; ++y)
+        if ((y < middle.getY() || y >= middle.getBottom()) && isSeam (image, insideRim, y, false))
+            seams.add ("y " + juce::String (y));
+
+    return seams.joinIntoString (", ");
+}
 } // namespace
 
 // The editor as a user first sees it, rendered without a screen; the pictures are written next to
@@ -173,6 +223,45 @@ TEST_F (EditorSnapshotTest, EveryInterfaceSizeScalesTheWholeFace)
         EXPECT_TRUE (accentAround (image, depthPointer)) << percent;
         EXPECT_GT (countPixels (image, juce::Rectangle<float> (250, 878, 700, 50).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(),
                                 looksLikeAccent), 100) << percent;
+        closeEditor();
+    }
+}
+
+TEST_F (EditorSnapshotTest, FramedPanelsAreSeamlessAtEveryInterfaceSize)
+{
+    // A one-line menu and a two-line one, each with a number of rows whose edges fall between
+    // device pixels at 75 % and 125 %.
+    const juce::Point<int> menuSizes[] = { { 364, 138 }, { 604, 246 } };
+
+    for (const int percent : { 75, 100, 125, 150 })
+    {
+        const float s = (float) percent / 100.0f;
+        auto& ed = openEditor();
+        ed.setUiScale (percent);
+
+        ed.showHelp();
+        auto image = ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f);
+        savePng (image, "help_" + juce::String (percent) + ".png");
+        EXPECT_EQ (seamsAlongTheSides (image, { 272, 158, 656, 654 }, s), "") << "help overlay at " << percent;
+
+        contentObject().fileDialog (true);
+        image = ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f);
+        savePng (image, "save_" + juce::String (percent) + ".png");
+        EXPECT_EQ (seamsAlongTheSides (image, { 280, 182, 640, 620 }, s), "") << "preset overlay at " << percent;
+
+        // A menu window is scaled like the editor it opens from, its frame drawn from its origin.
+        for (const auto size : menuSizes)
+        {
+            juce::Image menu (juce::Image::RGB, juce::roundToInt ((float) size.x * s), juce::roundToInt ((float) size.y * s), true);
+            juce::Graphics g (menu);
+            g.fillAll (juce::Colour (0xff9a9f9f));
+            g.addTransform (juce::AffineTransform::scale (s));
+            contentObject().skin.drawPopupMenuBackground (g, size.x, size.y);
+
+            EXPECT_EQ (seamsAlongTheSides (menu, { 0, 0, size.x, size.y }, s), "")
+                << "menu " << size.x << " x " << size.y << " at " << percent;
+        }
+
         closeEditor();
     }
 }
