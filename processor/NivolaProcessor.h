@@ -54,6 +54,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // What setStateInformation does with the tree it has read (readHostState): repairs the values
+    // and applies them, the program and the interface scale. A preset file's checked tree is
+    // applied here too, so that the file is parsed once.
+    void restoreState (juce::ValueTree state);
+
     //==============================================================================
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

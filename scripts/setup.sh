@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libxinerama-dev libxrandr-dev libxcursor-dev libx11-dev libxext-dev
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
+    libexpat1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-dejavu-core fonts-droid-fallback fonts-symbola fontconfig-config

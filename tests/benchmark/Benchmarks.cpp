@@ -1,11 +1,16 @@
 // Real-time factors (seconds of audio rendered per second of CPU time on one thread) of the
-// engine alone and of the plug-in's block path around it. Run: build/tests/nivola_benchmark
+// engine alone and of the plug-in's block path around it, and the throughput of reading the
+// largest state accepted, in the shapes that cost a reader the most.
+// Run: build/tests/nivola_benchmark
 #include "NivolaProcessor.h"
 #include "ReverbEngine.h"
+#include "StateReader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -98,6 +103,114 @@ void renderProcessor (benchmark::State& state, const juce::AudioChannelSet& chan
                                                              benchmark::Counter::kIsRate);
 }
 
+// A state the product saved, grown to exactly the size ceiling with copies of one piece of
+// content, padded with white space.
+std::string stateBlockOfShape (const std::string& piece)
+{
+    juce::MemoryBlock saved;
+    NivolaProcessor().getStateInformation (saved);
+    std::string text (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+    const auto rootEnd = text.rfind ("</");
+    const auto textSize = maximumStateSize - 9;
+
+    std::string content;
+
+    while (text.size() + content.size() + piece.size() <= textSize)
+        content += piece;
+
+    content += std::string (textSize - text.size() - content.size(), ' ');
+    text.insert (rootEnd, content);
+
+    std::string block = "VC2!";
+
+    for (int i = 0; i < 4; ++i)
+        block += (char) ((text.size() >> (8 * i)) & 0xff);
+
+    return block + text + '\0';
+}
+
+std::string repeated (const std::string& text, int count)
+{
+    std::string result;
+
+    for (int i = 0; i < count; ++i)
+        result += text;
+
+    return result;
+}
+
+std::string attributes (int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"1\"";
+
+    return text;
+}
+
+const std::string textNodes = "x<a/>";
+const std::string manyElements = "<PARAM id=\"unknown\" value=\"1\"/>";
+const std::string manyAttributes = "<e" + attributes (maximumForeignNames - 1) + "/>";
+const std::string longAttributeValues = "<e v=\"" + std::string (100000, 'v') + "\"/>";
+const std::string escapedValues = "<e v=\"" + repeated ("&amp;&#233;&#x20AC;\xc3\xa9", 1000) + "\"/>";
+const std::string deepNesting = repeated ("<a>", maximumXmlNesting) + repeated ("</a>", maximumXmlNesting);
+
+void runOnState (benchmark::State& state, const std::string& piece, bool asPresetFile,
+                 const std::function<void (NivolaProcessor&, const std::string&)>& read)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    NivolaProcessor processor;
+    const auto block = stateBlockOfShape (piece);
+
+    // A refused state would measure nothing but the refusal.
+    const auto accepted = asPresetFile ? readPresetState (block.data(), block.size(), parameterIdsOf (processor))
+                                       : readHostState (block.data(), block.size());
+
+    if (! accepted.isValid())
+    {
+        state.SkipWithError ("the state was refused");
+        return;
+    }
+
+    for (auto _ : state)
+        read (processor, block);
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.size());
+}
+
+// What loading a preset file does once the file is read: the checks, then the restore.
+void loadPreset (benchmark::State& state, const std::string& piece)
+{
+    runOnState (state, piece, true, [] (NivolaProcessor& processor, const std::string& block)
+    {
+        auto checked = readPresetState (block.data(), block.size(), parameterIdsOf (processor));
+
+        if (checked.isValid())
+            processor.restoreState (std::move (checked));
+    });
+}
+
+void restoreHostState (benchmark::State& state, const std::string& piece)
+{
+    runOnState (state, piece, false, [] (NivolaProcessor& processor, const std::string& block)
+    {
+        processor.setStateInformation (block.data(), (int) block.size());
+    });
+}
+
+// A host saving the project after restoring such a state.
+void saveAfterRestore (benchmark::State& state, const std::string& piece)
+{
+    runOnState (state, piece, false, [] (NivolaProcessor& processor, const std::string& block)
+    {
+        processor.setStateInformation (block.data(), (int) block.size());
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        benchmark::DoNotOptimize (saved.getData());
+    });
+}
+
 void steady48k (benchmark::State& state)          { renderEngine (state, 48000.0, 512, false); }
 void movingGeometry48k (benchmark::State& state)  { renderEngine (state, 48000.0, 512, true); }
 void steady96k (benchmark::State& state)          { renderEngine (state, 96000.0, 512, false); }
@@ -116,5 +229,21 @@ BENCHMARK (steady48kBlock32)->MinTime (1.0);
 BENCHMARK (steady48kBlock1024)->MinTime (1.0);
 BENCHMARK (processorStereo48k)->MinTime (1.0);
 BENCHMARK (processorMono48k)->MinTime (1.0);
+
+BENCHMARK_CAPTURE (loadPreset, textNodes, textNodes)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (loadPreset, manyElements, manyElements)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (loadPreset, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (loadPreset, longAttributeValues, longAttributeValues)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (loadPreset, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (loadPreset, deepNesting, deepNesting)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreHostState, textNodes, textNodes)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreHostState, manyElements, manyElements)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreHostState, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreHostState, longAttributeValues, longAttributeValues)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreHostState, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreHostState, deepNesting, deepNesting)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (saveAfterRestore, manyElements, manyElements)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (saveAfterRestore, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (saveAfterRestore, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

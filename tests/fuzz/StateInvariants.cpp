@@ -1,8 +1,9 @@
 #include "StateInvariants.h"
 
+#include "StateReader.h"
+
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <sstream>
 
 namespace
@@ -135,18 +136,32 @@ std::string findSavedStateViolation (NivolaProcessor& processor)
 
 std::string findRoundTripViolation (NivolaProcessor& processor)
 {
+    NivolaProcessor restored;
+    return findRoundTripViolation (processor, restored, false);
+}
+
+std::string findRoundTripViolation (NivolaProcessor& processor, NivolaProcessor& target, bool asPresetFile)
+{
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
 
-    auto restored = std::make_unique<NivolaProcessor>();
-    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    if (saved.getSize() > maximumStateSize)
+        return "saved " + std::to_string (saved.getSize()) + " bytes, more than any reader accepts";
+
+    if (! readHostState (saved.getData(), saved.getSize()).isValid())
+        return "saved state refused as host state";
+
+    if (asPresetFile && ! readPresetState (saved.getData(), saved.getSize(), parameterIdsOf (processor)).isValid())
+        return "saved state refused as preset file";
+
+    target.setStateInformation (saved.getData(), (int) saved.getSize());
 
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto& id = ranged->getParameterID();
         const float before = processor.apvts.getRawParameterValue (id)->load();
-        const float after = restored->apvts.getRawParameterValue (id)->load();
+        const float after = target.apvts.getRawParameterValue (id)->load();
 
         // Restoring passes every value through its normalised form once more, which may move a
         // skewed parameter by a rounding step, never further.
@@ -162,13 +177,13 @@ std::string findRoundTripViolation (NivolaProcessor& processor)
         }
     }
 
-    if (restored->getCurrentProgram() != processor.getCurrentProgram())
+    if (target.getCurrentProgram() != processor.getCurrentProgram())
         return "program " + std::to_string (processor.getCurrentProgram()) + " restored as "
-             + std::to_string (restored->getCurrentProgram());
+             + std::to_string (target.getCurrentProgram());
 
-    if (restored->uiScale.load() != processor.uiScale.load())
+    if (target.uiScale.load() != processor.uiScale.load())
         return "scale " + std::to_string (processor.uiScale.load()) + " restored as "
-             + std::to_string (restored->uiScale.load());
+             + std::to_string (target.uiScale.load());
 
     return {};
 }

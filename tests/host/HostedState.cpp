@@ -52,6 +52,15 @@ juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce:
     return result;
 }
 
+juce::XmlElement paddedTo (juce::XmlElement xml, size_t totalBytes)
+{
+    juce::MemoryBlock block;
+    xml.setAttribute ("padding", juce::String());
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    xml.setAttribute ("padding", juce::String::repeatedString ("x", (int) (totalBytes - block.getSize())));
+    return xml;
+}
+
 const juce::XmlElement* paramChild (const juce::XmlElement& xml, const juce::String& id)
 {
     for (auto* child : xml.getChildWithTagNameIterator ("PARAM"))
