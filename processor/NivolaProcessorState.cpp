@@ -165,4 +165,7 @@ void NivolaProcessor::setStateInformation (const void* data, int sizeInBytes)
     uiScale.store (isKnownScale (scale) ? scale : 100);
 
     apvts.replaceState (state);
+
+    if (programAnnounced.exchange (false))
+        hostEdits.announceValues (*this);
 }
