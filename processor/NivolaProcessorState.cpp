@@ -146,4 +146,7 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
     uiScale.store (isKnownScale (scale) ? scale : 100);
 
     apvts.replaceState (state);
+
+    if (programAnnounced.exchange (false))
+        hostEdits.announceValues (*this);
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the screenshots need.
+# Installs every Debian package the build, the tests and the screenshots need (ardour: a real
+# DAW that loads the built plug-in in the tests).
 # Idempotent: when everything is present it installs nothing and prints nothing.
 set -euo pipefail
 
@@ -14,6 +15,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-dejavu-core fonts-droid-fallback fonts-symbola fontconfig-config
     xvfb xauth imagemagick xdotool x11-apps
+    ardour
 )
 
 missing=()
