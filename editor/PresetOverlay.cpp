@@ -1,6 +1,6 @@
 #include "PresetOverlay.h"
 
-#include "FocusHandback.h"
+#include "OverlayClose.h"
 #include "PresetFiles.h"
 
 #include <algorithm>
@@ -102,6 +102,11 @@ PresetOverlay::PresetOverlay (Assets& sharedAssets, bool isSaveMode, std::functi
     nameEditor.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
     nameEditor.setColour (juce::TextEditor::textColourId, ACCENT);
     nameEditor.setTextToShowWhenEmpty (saveMode ? "My Placement" : "Select a preset or paste a .nivola file path", MUTED);
+    // Saving is typing a name: the field is the first to take the keyboard when the overlay
+    // opens, so typing goes there without a click.
+    if (saveMode)
+        nameEditor.setExplicitFocusOrder (1);
+
     addAndMakeVisible (nameEditor);
     nameEditor.onTextChange = [this] { onNameChanged(); };
 
@@ -147,15 +152,7 @@ void PresetOverlay::paint (juce::Graphics& g)
 
 bool PresetOverlay::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers();
-
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
-    {
-        close();
-        return true;
-    }
-
-    return false;
+    return closeOverlayOnKey (*this, key);
 }
 
 //==============================================================================
@@ -248,9 +245,7 @@ void PresetOverlay::commit()
 
 void PresetOverlay::close()
 {
-    drovask::context::releaseKeyboardFocusToHost (*this);
-    exitModalState (0);
-    setVisible (false);
+    closeOverlay (*this);
 }
 
 void PresetOverlay::onNameChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Assets.h"
+#include "EditorWidgets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,7 +46,7 @@ struct PresetOverlay : public juce::Component,
     juce::File presetsDir;
     juce::Array<juce::File> files;
     juce::ListBox presetList { "User presets", this };
-    juce::TextEditor nameEditor;
+    NameField nameEditor;
     juce::Label messageLabel;
     juce::Label emptyLabel;
     juce::TextButton commitButton;

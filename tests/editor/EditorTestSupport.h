@@ -18,6 +18,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editortest
 {
+void ignoreWindowSystemErrors();
+
 // Delivers every posted message, including the ones posted while delivering.
 inline void runPendingMessages()
 {
@@ -75,6 +77,16 @@ protected:
     ~EditorTest() override
     {
         closeEditor();
+    }
+
+    // Shows the editor in a window of its own at the top left of the screen, as a host does.
+    juce::ComponentPeer& putEditorOnScreen()
+    {
+        editortest::ignoreWindowSystemErrors();
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        return *editor->getPeer();
     }
 
     NivolaEditor& openEditor()
