@@ -1,5 +1,6 @@
 #include "NivolaProcessor.h"
 
+#include "FaceLayout.h"
 #include "XmlSafetyCheck.h"
 
 #include <algorithm>
@@ -73,11 +74,6 @@ void removeTextElements (juce::XmlElement& element)
 
     for (auto* child : element.getChildIterator())
         removeTextElements (*child);
-}
-
-bool isKnownScale (int scale) noexcept
-{
-    return scale == 75 || scale == 100 || scale == 125 || scale == 150;
 }
 } // namespace
 
@@ -162,7 +158,7 @@ void NivolaProcessor::setStateInformation (const void* data, int sizeInBytes)
     currentProgram.exchange (juce::jlimit (0, initProgram, (int) state.getProperty (factoryProgramProperty, 0)));
 
     const int scale = state.getProperty (uiScaleProperty, 100);
-    uiScale.store (isKnownScale (scale) ? scale : 100);
+    uiScale.store (nivola::layout::isInterfaceSize (scale) ? scale : 100);
 
     apvts.replaceState (state);
 }
