@@ -1,5 +1,6 @@
 #include "InfoOverlay.h"
 
+#include "FaceLayout.h"
 #include "NivolaEditorContent.h"
 #include "OverlayClose.h"
 
@@ -10,7 +11,7 @@ InfoOverlay::InfoOverlay (Assets& sharedAssets, juce::String titleText, juce::St
       title (std::move (titleText)),
       body (std::move (bodyText))
 {
-    setBounds (0, 0, 1200, 960);
+    setBounds (0, 0, layout::designWidth, layout::designHeight);
     setComponentID ("infoOverlay");
 
     closeButton.setBounds (752, 740, 144, 56);

@@ -1,5 +1,6 @@
 #include "PresetOverlay.h"
 
+#include "FaceLayout.h"
 #include "OverlayClose.h"
 #include "PresetFiles.h"
 
@@ -68,7 +69,7 @@ PresetOverlay::PresetOverlay (Assets& sharedAssets, bool isSaveMode, std::functi
       onCommit (std::move (commitFunction))
 {
     setComponentID ("presetOverlay");
-    setBounds (0, 0, 1200, 960);
+    setBounds (0, 0, layout::designWidth, layout::designHeight);
 
     // Whether it worked shows in the list: a folder that cannot be made simply lists nothing.
     presetsDir.createDirectory();

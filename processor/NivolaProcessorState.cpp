@@ -1,5 +1,6 @@
 #include "NivolaProcessor.h"
 
+#include "FaceLayout.h"
 #include "StateReader.h"
 
 #include <algorithm>
@@ -41,11 +42,6 @@ float narrowToFloat (double value) noexcept
         return std::numeric_limits<float>::lowest();
 
     return (float) value;
-}
-
-bool isKnownScale (int scale) noexcept
-{
-    return scale == 75 || scale == 100 || scale == 125 || scale == 150;
 }
 
 void writeState (juce::ValueTree state, int program, int scale, juce::MemoryBlock& destData)
@@ -143,7 +139,7 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
     currentProgram.exchange (juce::jlimit (0, initProgram, (int) state.getProperty (factoryProgramProperty, 0)));
 
     const int scale = state.getProperty (uiScaleProperty, 100);
-    uiScale.store (isKnownScale (scale) ? scale : 100);
+    uiScale.store (nivola::layout::isInterfaceSize (scale) ? scale : 100);
 
     apvts.replaceState (state);
 

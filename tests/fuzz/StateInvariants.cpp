@@ -1,5 +1,6 @@
 #include "StateInvariants.h"
 
+#include "FaceLayout.h"
 #include "StateReader.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ std::string findStateViolation (NivolaProcessor& processor)
 
     const int scale = processor.uiScale.load();
 
-    if (scale != 75 && scale != 100 && scale != 125 && scale != 150)
+    if (! nivola::layout::isInterfaceSize (scale))
         return "interface scale " + std::to_string (scale);
 
     const auto settings = processor.buildSettings();
