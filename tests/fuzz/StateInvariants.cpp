@@ -101,33 +101,36 @@ std::string findSavedStateViolation (NivolaProcessor& processor)
 {
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
 
-    if (xml == nullptr)
+    // The product's own reader decides: the saved state may hold names and characters that other
+    // XML readers are stricter about.
+    const auto tree = readHostState (saved.getData(), saved.getSize());
+
+    if (! tree.isValid())
         return "saved state unreadable";
 
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto& id = ranged->getParameterID();
-        const juce::XmlElement* last = nullptr;
+        juce::ValueTree last;
 
-        for (auto* child : xml->getChildIterator())
-            if (child->getStringAttribute ("id") == id)
+        for (const auto& child : tree)
+            if (child.getProperty ("id").toString() == id)
                 last = child;
 
         const float current = processor.apvts.getRawParameterValue (id)->load();
 
-        if (last == nullptr)
+        if (! last.isValid())
             return describe (id, "missing from the saved state", current);
 
-        const auto savedValue = last->getDoubleAttribute ("value");
+        const auto savedValue = (double) last.getProperty ("value");
 
         if (! (std::abs (savedValue - (double) current) <= 1.0e-6 * std::max (1.0, std::abs ((double) current))))
         {
             std::ostringstream out;
             out << id << ": holds " << current << ", saved as " << savedValue << " in "
-                << xml->toString (juce::XmlElement::TextFormat().singleLine()).substring (0, 4000);
+                << tree.toXmlString (juce::XmlElement::TextFormat().singleLine()).substring (0, 4000);
             return out.str();
         }
     }
