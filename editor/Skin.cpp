@@ -16,14 +16,15 @@ juce::Rectangle<T> insetClamped (juce::Rectangle<T> r, T dx, T dy)
              std::max (T(), r.getWidth() - 2 * dx), std::max (T(), r.getHeight() - 2 * dy) };
 }
 
-// Where a menu window of the given bounds goes so that the pointer lies outside it, with a
-// margin, inside area: of the four places beside the pointer that fit, the nearest one. A window
-// that already leaves the pointer outside, or that fits nowhere, stays where it is.
+// Where a menu window of the given bounds goes so that the pointer lies outside it inside area:
+// of the four places beside the pointer that fit, with a margin against a hand that trembles
+// while it clicks, the nearest one. A window that already leaves the pointer outside, or that
+// fits nowhere, stays where it is.
 juce::Rectangle<int> placedClearOfPointer (juce::Rectangle<int> window, juce::Point<int> pointer, juce::Rectangle<int> area)
 {
     constexpr int margin = 12;
 
-    if (! window.expanded (margin).contains (pointer))
+    if (! window.contains (pointer))
         return window;
 
     const juce::Rectangle<int> candidates[] = { window.withX (pointer.x + margin),

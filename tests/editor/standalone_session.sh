@@ -137,14 +137,6 @@ if wait_for 10 menu_open; then
     xdotool click 1
     sleep 0.8
     shot session_2_category_clicked
-    crop .knobs 40 440 1120 400
-    crop .preset 354 32 260 50
-    if [ "$(differing "$out/.knobs.ppm" "$out/knobs_init.ppm")" -lt 50 ] \
-        && [ "$(differing "$out/.preset.ppm" "$out/preset_init.ppm")" -lt 50 ]; then
-        pass "a click on a category changed no setting"
-    else
-        fail "a click on a category chose a preset"
-    fi
     xdotool key Escape
     sleep 0.3
     xdotool key Escape
@@ -156,6 +148,15 @@ menu_closed() {
     [ "$(differing "$out/.below.ppm" "$out/.below_closed.ppm")" -lt 200 ]
 }
 wait_for 10 menu_closed || fail "Escape did not close the preset menu"
+# The open sub-menu covers the knobs: they are compared once the menus are gone.
+crop .knobs 40 440 1120 400
+crop .preset 354 32 260 50
+if [ "$(differing "$out/.knobs.ppm" "$out/knobs_init.ppm")" -lt 50 ] \
+    && [ "$(differing "$out/.preset.ppm" "$out/preset_init.ppm")" -lt 50 ]; then
+    pass "a click on a category changed no setting"
+else
+    fail "a click on a category chose a preset"
+fi
 click_at 484 57
 if wait_for 10 menu_open; then
     pass "the preset menu opened"
