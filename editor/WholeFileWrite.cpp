@@ -50,7 +50,8 @@ namespace nivola::ui
 {
 bool replaceFileWhole (const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
+    // The rename would refuse it too, but only after writing a temporary file for nothing.
+    if (target.isDirectory())
         return false;
 
     const auto temporary = temporaryFileBeside (target);
