@@ -108,6 +108,7 @@ private:
     std::unordered_map<std::string, juce::Identifier> identifiers;
     std::string lookupKey;
     int numForeignNames = 0;
+    int numElements = 0;
 
     void refuse()
     {
@@ -168,7 +169,7 @@ private:
         if (refused)
             return;
 
-        if (openElements.size() > (size_t) maximumXmlNesting)
+        if (openElements.size() > (size_t) maximumXmlNesting || ++numElements > maximumXmlElements)
             return refuse();
 
         const bool isRoot = openElements.empty();

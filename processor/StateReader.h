@@ -12,6 +12,11 @@ inline constexpr size_t maximumStateSize = 1048576;
 // writer recurse once per level; real states have children one level down.
 inline constexpr int maximumXmlNesting = 64;
 
+// Most elements, the root included, that one state may hold. Each becomes a node of the tree that
+// the parameter state keeps and searches; the product writes 22, and the ceiling keeps reading
+// and restoring the worst megabyte to a few tens of milliseconds.
+inline constexpr int maximumXmlElements = 32768;
+
 // Most distinct element and attribute names, besides the product's own seven, that one state may
 // use. Every new name costs an insertion into JUCE's global string pool and every attribute of an
 // element a search among its siblings, both linear, so an unbounded number of names would make
@@ -23,8 +28,8 @@ inline constexpr int maximumForeignNames = 256;
 // first) and return the state as a tree whose root type is "NIVOLA_STATE", or an invalid tree when
 // the data is refused. Refused: blocks above maximumStateSize, XML that is not well-formed
 // (invalid UTF-8 included), document type declarations, processing instructions inside or after
-// the root element, nesting deeper than maximumXmlNesting, more than maximumForeignNames names,
-// and a root whose "schemaVersion", read as an integer with 1 when absent, is not 1. Text and
+// the root element, nesting deeper than maximumXmlNesting, more than maximumXmlElements elements,
+// more than maximumForeignNames names, and a root whose "schemaVersion", read as an integer with 1 when absent, is not 1. Text and
 // comments are dropped; an attribute named "base64:x" holding JUCE's base-64 form becomes the
 // binary property "x", as ValueTree::fromXml reads it. Every input is read in time linear in its
 // size: the parser is streaming and keeps no stack per level.

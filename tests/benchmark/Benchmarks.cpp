@@ -151,6 +151,8 @@ std::string attributes (int count)
 
 const std::string textNodes = "x<a/>";
 const std::string manyElements = "<PARAM id=\"unknown\" value=\"1\"/>";
+// Just long enough that a megabyte of them stays under the element limit.
+const std::string elementsUnderTheLimit = "<PARAM id=\"unknown\" value=\"111\"/>";
 const std::string manyAttributes = "<e" + attributes (maximumForeignNames - 1) + "/>";
 const std::string longAttributeValues = "<e v=\"" + std::string (100000, 'v') + "\"/>";
 const std::string escapedValues = "<e v=\"" + repeated ("&amp;&#233;&#x20AC;\xc3\xa9", 1000) + "\"/>";
@@ -163,15 +165,10 @@ void runOnState (benchmark::State& state, const std::string& piece, bool asPrese
     NivolaProcessor processor;
     const auto block = stateBlockOfShape (piece);
 
-    // A refused state would measure nothing but the refusal.
+    // Refusing costs time too: some shapes are refused only once most of the block is read.
     const auto accepted = asPresetFile ? readPresetState (block.data(), block.size(), parameterIdsOf (processor))
                                        : readHostState (block.data(), block.size());
-
-    if (! accepted.isValid())
-    {
-        state.SkipWithError ("the state was refused");
-        return;
-    }
+    state.SetLabel (accepted.isValid() ? "accepted" : "refused");
 
     for (auto _ : state)
         read (processor, block);
@@ -232,17 +229,20 @@ BENCHMARK (processorMono48k)->MinTime (1.0);
 
 BENCHMARK_CAPTURE (loadPreset, textNodes, textNodes)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (loadPreset, manyElements, manyElements)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (loadPreset, elementsUnderTheLimit, elementsUnderTheLimit)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (loadPreset, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (loadPreset, longAttributeValues, longAttributeValues)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (loadPreset, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (loadPreset, deepNesting, deepNesting)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreHostState, textNodes, textNodes)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreHostState, manyElements, manyElements)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreHostState, elementsUnderTheLimit, elementsUnderTheLimit)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreHostState, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreHostState, longAttributeValues, longAttributeValues)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreHostState, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreHostState, deepNesting, deepNesting)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (saveAfterRestore, manyElements, manyElements)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (saveAfterRestore, elementsUnderTheLimit, elementsUnderTheLimit)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (saveAfterRestore, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (saveAfterRestore, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
 

@@ -200,6 +200,26 @@ TEST (StateReader, NestingLimit)
     EXPECT_TRUE (hostAccepts (inRoot (wide)));
 }
 
+TEST (StateReader, ElementLimitCountsTheRootToo)
+{
+    const auto siblings = [] (int count)
+    {
+        std::string text;
+
+        for (int i = 0; i < count; ++i)
+            text += "<P/>";
+
+        return text;
+    };
+
+    EXPECT_TRUE (hostAccepts (inRoot (siblings (maximumXmlElements - 1))));
+    EXPECT_FALSE (hostAccepts (inRoot (siblings (maximumXmlElements))));
+
+    // Nested elements count as well as siblings.
+    EXPECT_TRUE (hostAccepts (inRoot (nested (32) + siblings (maximumXmlElements - 33))));
+    EXPECT_FALSE (hostAccepts (inRoot (nested (32) + siblings (maximumXmlElements - 32))));
+}
+
 TEST (StateReader, NameLimitCountsOnlyForeignNames)
 {
     EXPECT_TRUE (hostAccepts (inRoot (distinctElements (maximumForeignNames))));
