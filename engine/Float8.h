@@ -1,22 +1,16 @@
 #pragma once
 
+#include "EngineMath.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 // Eight floats processed together. The compiler maps this onto whatever vector unit the
-// enclosing function is built for (two SSE registers, or one AVX register in the clones marked
-// with NIVOLA_VECTOR_CLONES), so the engine's inner loops keep one portable source.
+// translation unit is built for (two SSE registers, or one AVX register), so the engine's inner
+// loops keep one portable source.
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef int32_t Int8 __attribute__ ((vector_size (32)));
-
-#define NIVOLA_INLINE inline __attribute__ ((always_inline))
-
-#if defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__)
- #define NIVOLA_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define NIVOLA_VECTOR_CLONES
-#endif
 
 NIVOLA_INLINE Float8 load8 (const float* source) noexcept
 {
