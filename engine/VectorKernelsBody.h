@@ -16,6 +16,29 @@ namespace NIVOLA_KERNEL_NAMESPACE
 {
 namespace
 {
+// out[j] = the sum of the lanes of sums[j], added pairwise, for the first `count` samples. Eight
+// samples at a time, the vectors are turned so that each lane holds one sample and then added
+// pairwise, which gives the same bits without a horizontal sum per sample. sums holds whole
+// vectors of eight samples.
+NIVOLA_INLINE void addAcross (const Float8* sums, int32_t count, float* out) noexcept
+{
+    for (int32_t j = 0; j < count; j += 8)
+    {
+        alignas (32) float turned[8][8];
+        const Float8 rows[8] = { sums[j], sums[j + 1], sums[j + 2], sums[j + 3],
+                                 sums[j + 4], sums[j + 5], sums[j + 6], sums[j + 7] };
+        transpose8 (rows, turned[0], 8);
+
+        const Float8 lanes[8] = { load8 (turned[0]), load8 (turned[1]), load8 (turned[2]), load8 (turned[3]),
+                                  load8 (turned[4]), load8 (turned[5]), load8 (turned[6]), load8 (turned[7]) };
+        alignas (32) float total[8];
+        store8 (total, addPairwise (lanes));
+
+        for (int32_t k = 0; k < 8 && j + k < count; ++k)
+            out[j + k] = total[k];
+    }
+}
+
 //==============================================================================
 void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
                  float* left, float* right, int32_t count) noexcept
@@ -55,6 +78,8 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
         gainRight[g] = load8 (bank.gainRight + 8 * g);
     }
 
+    Float8 sumsLeft[maxRunLength], sumsRight[maxRunLength];
+
     for (int32_t j = 0; j < count; ++j)
     {
         Float8 sumLeft {}, sumRight {};
@@ -67,9 +92,15 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
             sumRight += state[g] * gainRight[g];
         }
 
-        left[j] = sum8 (sumLeft);
-        right[j] = sum8 (sumRight);
+        sumsLeft[j] = sumLeft;
+        sumsRight[j] = sumRight;
     }
+
+    for (int32_t j = count; j < padded; ++j)
+        sumsLeft[j] = sumsRight[j] = Float8 {};
+
+    addAcross (sumsLeft, count, left);
+    addAcross (sumsRight, count, right);
 
     for (int g = 0; g < groups; ++g)
         store8 (bank.lowpassState + 8 * g, state[g]);
@@ -153,24 +184,47 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
 
     // Every line is longer than a run (184 samples at the lowest rate), so the whole run can be
     // read before any of it is written back.
-    alignas (32) float scratch[8][maxRunLength];
+    alignas (32) float scratch[numLines][maxRunLength];
     alignas (32) float delayed[maxRunLength][numLines];
     alignas (32) float feedback[maxRunLength][numLines];
     const int32_t padded = (count + 7) & ~7;
 
     // Read along each line, then turned sample-major so that the network runs across lines.
     // The padding past `count` reads older history that nothing uses.
-    for (int first = 0; first < numLines; first += 8)
-    {
-        const float* rows[8];
-        for (int r = 0; r < 8; ++r)
-            rows[r] = field.lines[first + r].window (-field.lengths[first + r], padded, scratch[r]);
+    const float* rows[numLines];
+    for (int i = 0; i < numLines; ++i)
+        rows[i] = field.lines[i].window (-field.lengths[i], padded, scratch[i]);
 
+    for (int first = 0; first < numLines; first += 8)
         for (int32_t j = 0; j < padded; j += 8)
         {
-            const Float8 block[8] = { load8 (rows[0] + j), load8 (rows[1] + j), load8 (rows[2] + j), load8 (rows[3] + j),
-                                      load8 (rows[4] + j), load8 (rows[5] + j), load8 (rows[6] + j), load8 (rows[7] + j) };
+            const float* const* r = rows + first;
+            const Float8 block[8] = { load8 (r[0] + j), load8 (r[1] + j), load8 (r[2] + j), load8 (r[3] + j),
+                                      load8 (r[4] + j), load8 (r[5] + j), load8 (r[6] + j), load8 (r[7] + j) };
             transpose8 (block, &delayed[j][first], numLines);
+        }
+
+    // The outputs need only the lines as read, so they are taken eight samples at a time along
+    // the lines, in the order of a per-sample sum of lines i and i + 8 followed by a pairwise sum
+    // of the eight lanes.
+    for (int32_t j = 0; j < padded; j += 8)
+    {
+        Float8 left[8], right[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            const Float8 low = load8 (rows[k] + j), high = load8 (rows[k + 8] + j);
+            left[k] = low * (signs.outLeft[k] * 0.25f) + high * (signs.outLeft[k + 8] * 0.25f);
+            right[k] = low * (signs.outRight[k] * 0.25f) + high * (signs.outRight[k + 8] * 0.25f);
+        }
+
+        alignas (32) float totals[2][8];
+        store8 (totals[0], addPairwise (left));
+        store8 (totals[1], addPairwise (right));
+
+        for (int32_t k = 0; k < 8 && j + k < count; ++k)
+        {
+            outLeft[j + k] = totals[0][k];
+            outRight[j + k] = totals[1][k];
         }
     }
 
@@ -190,8 +244,6 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
     };
     takeGains();
 
-    const Float8 outLeftLow = load8 (signs.outLeft) * 0.25f, outLeftHigh = load8 (signs.outLeft + 8) * 0.25f;
-    const Float8 outRightLow = load8 (signs.outRight) * 0.25f, outRightHigh = load8 (signs.outRight + 8) * 0.25f;
     const Float8 inLeftLow = load8 (signs.inLeft), inLeftHigh = load8 (signs.inLeft + 8);
     const Float8 inRightLow = load8 (signs.inRight), inRightHigh = load8 (signs.inRight + 8);
     const Float8 coef = broadcast8 (field.dampCoef);
@@ -211,8 +263,6 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
         }
 
         const Float8 vLow = load8 (delayed[j]), vHigh = load8 (delayed[j] + 8);
-        outLeft[j] = sum8 (vLow * outLeftLow + vHigh * outLeftHigh);
-        outRight[j] = sum8 (vLow * outRightLow + vHigh * outRightHigh);
 
         dampLow = flush8 ((dampLow - vLow) * coef + vLow);
         dampHigh = flush8 ((dampHigh - vHigh) * coef + vHigh);
