@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineMath.h"
+
 #include <cstdint>
 
 // A linear glide of one value. A glide always ends exactly on its target, so a parameter that
@@ -29,7 +31,7 @@ struct LinearRamp
         remaining = 0;
     }
 
-    void advance() noexcept
+    NIVOLA_INLINE void advance() noexcept
     {
         if (remaining > 0)
         {
@@ -40,7 +42,7 @@ struct LinearRamp
         }
     }
 
-    bool isGliding() const noexcept { return remaining > 0; }
+    NIVOLA_INLINE bool isGliding() const noexcept { return remaining > 0; }
 };
 
 // Advances the glide through `length` samples, writing each sample's value to row[0 .. length),

@@ -28,10 +28,10 @@ Script withResets (Script script, std::initializer_list<std::size_t> positions)
     return script;
 }
 
-std::unique_ptr<ReverbEngine> preparedEngine (double rate)
+std::unique_ptr<ReverbEngine> preparedEngine (double rate, SimdPath path = fastestSimdPath())
 {
     auto engine = std::make_unique<ReverbEngine>();
-    engine->prepare (rate, Settings {});
+    engine->prepare (rate, Settings {}, path);
     return engine;
 }
 
@@ -118,14 +118,29 @@ Material makeRoomWalk (double rate, double seconds, uint32_t seed)
 }
 
 const double propertySeconds = renderScale < 1.0 ? 0.6 : 1.5;
+
+// Each instruction-set path of the engine on its own; paths the processor lacks are skipped.
+class EachPath : public ::testing::TestWithParam<SimdPath>
+{
+protected:
+    void SetUp() override
+    {
+        if (! simdPathAvailable (GetParam()))
+            GTEST_SKIP() << "this processor has no " << simdPathName (GetParam());
+    }
+};
 } // namespace
 
-TEST (WholeEngine, BlockSizesDoNotChangeTheOutput)
+INSTANTIATE_TEST_SUITE_P (WholeEngine, EachPath, ::testing::Values (SimdPath::sse2, SimdPath::avx2, SimdPath::avx512),
+                          [] (const auto& info) { return std::string (simdPathName (info.param)); });
+
+TEST_P (EachPath, BlockSizesDoNotChangeTheOutput)
 {
     const double rate = 48000.0;
     const auto m = makeMaterial (rate, propertySeconds, 101, 0.1);
 
-    auto engine = preparedEngine (rate);
+    auto engine = preparedEngine (rate, GetParam());
+    ASSERT_EQ (engine->simdPath, GetParam());
     const auto expected = render (*engine, m.input, m.script, fixedBlocks (4096));
     EXPECT_GT (peak (expected.left), 0.05f);
 
@@ -139,7 +154,7 @@ TEST (WholeEngine, BlockSizesDoNotChangeTheOutput)
 
     for (const auto& split : splits)
     {
-        engine = preparedEngine (rate);
+        engine = preparedEngine (rate, GetParam());
         EXPECT_TRUE (bitIdentical (render (*engine, m.input, m.script, split.sizes), expected)) << "blocks of " << split.name;
     }
 }
@@ -194,7 +209,7 @@ TEST (WholeEngine, EverySupportedRateRunsFinite)
     }
 }
 
-TEST (WholeEngine, MatchesThePerSampleReference)
+TEST_P (EachPath, MatchesThePerSampleReference)
 {
     const struct
     {
@@ -206,7 +221,7 @@ TEST (WholeEngine, MatchesThePerSampleReference)
         SCOPED_TRACE (testing::Message() << c.rate << " Hz");
         const auto m = makeMaterial (c.rate, c.seconds * renderScale, 501, 0.25);
 
-        auto engine = preparedEngine (c.rate);
+        auto engine = preparedEngine (c.rate, GetParam());
         auto expected = std::make_unique<reference::ReferenceEngine>();
         expected->prepare (c.rate, Settings {});
 
@@ -227,14 +242,14 @@ TEST (WholeEngine, MatchesThePerSampleReference)
     }
 }
 
-TEST (WholeEngine, FollowsThePerSampleReferenceThroughRoomMovesAndSilences)
+TEST_P (EachPath, FollowsThePerSampleReferenceThroughRoomMovesAndSilences)
 {
     for (const double rate : { 48000.0, 44100.0 })
     {
         SCOPED_TRACE (testing::Message() << rate << " Hz");
         const auto m = makeRoomWalk (rate, 8.0 * renderScale + 2.5, 601);
 
-        auto engine = preparedEngine (rate);
+        auto engine = preparedEngine (rate, GetParam());
         auto expected = std::make_unique<reference::ReferenceEngine>();
         expected->prepare (rate, Settings {});
 
