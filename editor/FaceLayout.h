@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InterfaceSizes.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -12,19 +14,6 @@ namespace nivola::layout
 // The face is laid out once at this size and scaled as a whole to an interface size.
 inline constexpr int designWidth = 1200;
 inline constexpr int designHeight = 960;
-
-// Interface sizes in percent of the design size, smallest first. Each keeps the design's 5:4
-// aspect ratio in whole pixels.
-inline constexpr std::array<int, 4> interfaceSizes { 75, 100, 125, 150 };
-
-constexpr bool isInterfaceSize (int percent) noexcept
-{
-    for (const int size : interfaceSizes)
-        if (size == percent)
-            return true;
-
-    return false;
-}
 
 //==============================================================================
 struct KnobPlace

@@ -1,6 +1,6 @@
 #include "StateInvariants.h"
 
-#include "FaceLayout.h"
+#include "InterfaceSizes.h"
 #include "StateReader.h"
 
 #include <algorithm>
