@@ -1,5 +1,7 @@
 #include "Assets.h"
 
+#include "FallbackTypeface.h"
+
 #include <BinaryData.h>
 
 namespace nivola::ui
@@ -39,8 +41,9 @@ std::unique_ptr<Assets> makeAssets()
     for (size_t i = 0; i < imageResources.size(); ++i)
         assets->images[i] = juce::ImageCache::getFromMemory (imageResources[i].data, imageResources[i].size);
 
-    assets->typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::SpaceGroteskMedium_ttf,
-                                                                (size_t) BinaryData::SpaceGroteskMedium_ttfSize);
+    const auto embedded = juce::Typeface::createSystemTypefaceFor (BinaryData::SpaceGroteskMedium_ttf,
+                                                                   (size_t) BinaryData::SpaceGroteskMedium_ttfSize);
+    assets->typeface = new FallbackTypeface (embedded, FallbackTypeface::installedStandIns());
     return assets;
 }
 } // namespace
@@ -74,6 +77,15 @@ void drawNineSlice (juce::Graphics& g, const juce::Image& image, juce::Rectangle
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
+    // Two slices meeting between device pixels each cover the shared pixel only in part, and what
+    // lies behind shows through as a seam. So every edge goes to the nearest whole device pixel;
+    // the components that draw frames have their origin on one at every interface size.
+    const float pixelsPerUnit = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto onPixel = [pixelsPerUnit] (int units)
+    {
+        return (float) juce::roundToInt ((float) units * pixelsPerUnit) / pixelsPerUnit;
+    };
+
     const int sourceBorder = 2 * border;
     const int sourceX[] = { 0, sourceBorder, image.getWidth() - sourceBorder, image.getWidth() };
     const int sourceY[] = { 0, sourceBorder, image.getHeight() - sourceBorder, image.getHeight() };
@@ -84,17 +96,21 @@ void drawNineSlice (juce::Graphics& g, const juce::Image& image, juce::Rectangle
     {
         for (int c = 0; c < 3; ++c)
         {
-            const int destWidth = destX[c + 1] - destX[c];
-            const int destHeight = destY[r + 1] - destY[r];
-
             // An area narrower or lower than two borders has no middle band to draw.
-            if (destWidth <= 0 || destHeight <= 0)
+            if (destX[c + 1] <= destX[c] || destY[r + 1] <= destY[r])
                 continue;
 
-            g.drawImage (image,
-                         destX[c], destY[r], destWidth, destHeight,
-                         sourceX[c], sourceY[r], sourceX[c + 1] - sourceX[c], sourceY[r + 1] - sourceY[r],
-                         false);
+            const auto source = juce::Rectangle<int>::leftTopRightBottom (sourceX[c], sourceY[r], sourceX[c + 1], sourceY[r + 1]);
+            const auto dest = juce::Rectangle<float>::leftTopRightBottom (onPixel (destX[c]), onPixel (destY[r]),
+                                                                          onPixel (destX[c + 1]), onPixel (destY[r + 1]));
+
+            if (dest.isEmpty())
+                continue;
+
+            g.drawImageTransformed (image.getClippedImage (source),
+                                    juce::AffineTransform::scale (dest.getWidth() / (float) source.getWidth(),
+                                                                  dest.getHeight() / (float) source.getHeight())
+                                        .translated (dest.getX(), dest.getY()));
         }
     }
 }

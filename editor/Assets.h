@@ -34,6 +34,7 @@ struct Assets
     // Declared before the typeface so that the typeface is released first and the images last,
     // in reverse index order.
     std::array<juce::Image, 8> images;
+    // The embedded typeface, with stand-ins for the characters it lacks (FallbackTypeface).
     juce::Typeface::Ptr typeface;
 
     JUCE_DECLARE_NON_COPYABLE (Assets)

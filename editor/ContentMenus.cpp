@@ -1,9 +1,11 @@
 #include "NivolaEditorContent.h"
 
+#include "FaceLayout.h"
 #include "FactoryPresets.h"
 #include "NivolaProcessor.h"
 
 using namespace nivola::ui;
+namespace layout = nivola::layout;
 
 namespace
 {
@@ -63,9 +65,9 @@ juce::PopupMenu NivolaEditor::Content::makeMainMenu()
     menu.addSeparator();
     menu.addItem (helpItem, "How to use NIVOLA", true, false);
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < (int) layout::interfaceSizes.size(); ++i)
     {
-        const int size = 75 + 25 * i;
+        const int size = layout::interfaceSizes[(size_t) i];
         menu.addItem (firstSizeItem + i, "Size " + juce::String (size) + "%", true, size == scalePercent);
     }
 
@@ -138,9 +140,9 @@ void NivolaEditor::Content::handleMenuResult (int result)
     {
         editor.showHelp();
     }
-    else if (result >= firstSizeItem && result < firstSizeItem + 4)
+    else if (result >= firstSizeItem && result < firstSizeItem + (int) layout::interfaceSizes.size())
     {
-        editor.setUiScale (25 * (result - 7));
+        editor.setUiScale (layout::interfaceSizes[(size_t) (result - firstSizeItem)]);
     }
 }
 

@@ -1,14 +1,15 @@
 #include "NivolaEditorContent.h"
 
+#include "FaceLayout.h"
+
 #include "NivolaProcessor.h"
 #include "RoomDisplay.h"
 
 using namespace nivola::ui;
+namespace layout = nivola::layout;
 
 namespace
 {
-const juce::Rectangle<int> presetField { 354, 32, 260, 50 };
-const juce::Rectangle<int> bypassKeyFace { 848, 372, 280, 36 };
 const juce::Colour versionColour { 0xff393326 };
 } // namespace
 
@@ -41,9 +42,9 @@ void NivolaEditor::Content::paint (juce::Graphics& g)
     // The marker goes with the dimming: while bypassed the size keys are not what matters.
     if (! s.bypass)
     {
-        for (int i = 0; i < 4; ++i)
-            if (scalePercent == 75 + 25 * i)
-                g.fillRoundedRectangle ((float) (956 + 56 * i), 76.0f, 28.0f, 3.5f, 1.2f);
+        for (int i = 0; i < (int) layout::interfaceSizes.size(); ++i)
+            if (scalePercent == layout::interfaceSizes[(size_t) i])
+                g.fillRoundedRectangle (layout::sizeMarker (i), 1.2f);
     }
 
     g.setColour (versionColour);
@@ -62,7 +63,7 @@ void NivolaEditor::Content::paintOverChildren (juce::Graphics& g)
     juce::Path outsideBypassKey;
     outsideBypassKey.setUsingNonZeroWinding (false);
     outsideBypassKey.addRectangle (getLocalBounds());
-    outsideBypassKey.addRoundedRectangle (bypassKeyFace.toFloat(), 7.0f);
+    outsideBypassKey.addRoundedRectangle (layout::bypassKey.toFloat(), 7.0f);
     g.reduceClipRegion (outsideBypassKey);
 
     g.fillAll (juce::Colours::black.withAlpha (0.35f));
@@ -105,7 +106,7 @@ void NivolaEditor::Content::timerCallback()
     {
         lastFactoryProgram = program;
         userPresetName.clear();
-        repaint (presetField);
+        repaint (layout::presetWindow);
     }
 
     auto name = processor.getProgramName (program);

@@ -1,6 +1,7 @@
 #include "EditorWidgets.h"
 
 #include "FocusHandback.h"
+#include "OverlayClose.h"
 
 #include <algorithm>
 
@@ -101,6 +102,60 @@ void PresetButton::paintButton (juce::Graphics& g, bool, bool)
 
     if (hasKeyboardFocus (true))
         g.drawRoundedRectangle (reducedClamped (getLocalBounds().toFloat(), 3.0f), 5.0f, 1.0f);
+}
+
+//==============================================================================
+KnobSlider::KnobSlider() = default;
+
+KnobSlider::~KnobSlider() = default;
+
+void KnobSlider::mouseDown (const juce::MouseEvent& e)
+{
+    lastDragPosition = e.position;
+    heldBack = {};
+    juce::Slider::mouseDown (e);
+}
+
+void KnobSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    // Each step is scaled on its own, so pressing or releasing Shift in the middle of a drag
+    // changes the speed from there on without making the value jump.
+    const auto step = e.position - lastDragPosition;
+    lastDragPosition = e.position;
+
+    if (e.mods.isShiftDown())
+        heldBack += step * (1.0f - fineDragFactor);
+
+    juce::Slider::mouseDrag (e.withNewPosition (e.position - heldBack));
+}
+
+//==============================================================================
+NameField::NameField() = default;
+
+NameField::~NameField() = default;
+
+bool NameField::keyPressed (const juce::KeyPress& key)
+{
+    // A text editor uses Escape itself, and the overlay would never see it.
+    if (isOverlayCloseKey (key))
+        return false;
+
+    return juce::TextEditor::keyPressed (key);
+}
+
+void NameField::paintOverChildren (juce::Graphics& g)
+{
+    // JUCE hides the hint while the field has the keyboard focus, which it has from the moment
+    // the overlay opens; drawn here, the hint shows until the first character is typed.
+    if (getTotalNumChars() == 0)
+    {
+        g.setColour (MUTED.withAlpha (0.5f));
+        g.setFont (getFont());
+        g.drawText (getTextToShowWhenEmpty(), getLocalBounds().withTrimmedLeft (getLeftIndent()).withTrimmedTop (getTopIndent()),
+                    getJustificationType(), true);
+    }
+
+    getLookAndFeel().drawTextEditorOutline (g, getWidth(), getHeight(), *this);
 }
 
 //==============================================================================

@@ -49,6 +49,45 @@ private:
 };
 
 //==============================================================================
+// A knob's slider on which a drag with Shift held moves the value a tenth as far, for fine
+// changes; Ctrl keeps JUCE's velocity-sensitive drag.
+class KnobSlider : public juce::Slider
+{
+public:
+    KnobSlider();
+    ~KnobSlider() override;
+
+    static constexpr float fineDragFactor = 0.1f;
+
+protected:
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+
+private:
+    juce::Point<float> lastDragPosition;
+    // How far the pointer has travelled beyond the distance handed on to the slider.
+    juce::Point<float> heldBack;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobSlider)
+};
+
+//==============================================================================
+// An overlay's one-line name field. The overlay's close key passes through it to the overlay,
+// and its hint stays visible while the field is empty, focused or not, dimmer than typed text.
+class NameField : public juce::TextEditor
+{
+public:
+    NameField();
+    ~NameField() override;
+
+    bool keyPressed (const juce::KeyPress&) override;
+    void paintOverChildren (juce::Graphics&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameField)
+};
+
+//==============================================================================
 // The editable value text under a knob. Typing needs the keyboard only while its text editor is
 // open; closing that editor hands the keyboard back to the host window.
 class ValueLabel : public juce::Label

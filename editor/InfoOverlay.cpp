@@ -1,7 +1,8 @@
 #include "InfoOverlay.h"
 
-#include "FocusHandback.h"
+#include "FaceLayout.h"
 #include "NivolaEditorContent.h"
+#include "OverlayClose.h"
 
 namespace nivola::ui
 {
@@ -10,13 +11,13 @@ InfoOverlay::InfoOverlay (Assets& sharedAssets, juce::String titleText, juce::St
       title (std::move (titleText)),
       body (std::move (bodyText))
 {
-    setBounds (0, 0, 1200, 960);
+    setBounds (0, 0, layout::designWidth, layout::designHeight);
     setComponentID ("infoOverlay");
 
     closeButton.setBounds (752, 740, 144, 56);
     closeButton.setComponentID ("infoClose");
     addAndMakeVisible (closeButton);
-    closeButton.onClick = [this] { close(); };
+    closeButton.onClick = [this] { closeOverlay (*this); };
 }
 
 InfoOverlay::~InfoOverlay() = default;
@@ -37,22 +38,7 @@ void InfoOverlay::paint (juce::Graphics& g)
 
 bool InfoOverlay::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers();
-
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
-    {
-        close();
-        return true;
-    }
-
-    return false;
-}
-
-void InfoOverlay::close()
-{
-    drovask::context::releaseKeyboardFocusToHost (*this);
-    exitModalState (0);
-    setVisible (false);
+    return closeOverlayOnKey (*this, key);
 }
 } // namespace nivola::ui
 

@@ -26,8 +26,6 @@ public:
     juce::TextButton closeButton { "CLOSE" };
 
 private:
-    void close();
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoOverlay)
 };
 } // namespace nivola::ui

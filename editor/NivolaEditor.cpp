@@ -1,17 +1,10 @@
 #include "NivolaEditor.h"
 
+#include "FaceLayout.h"
 #include "NivolaEditorContent.h"
 #include "NivolaProcessor.h"
 
-namespace
-{
-constexpr int designWidth = 1200;
-
-bool isInterfaceSize (int percent)
-{
-    return percent == 75 || percent == 100 || percent == 125 || percent == 150;
-}
-} // namespace
+namespace layout = nivola::layout;
 
 NivolaEditor::NivolaEditor (NivolaProcessor& p)
     : juce::AudioProcessorEditor (p)
@@ -47,17 +40,17 @@ void NivolaEditor::resized()
     // Only the transform changes: the content keeps its design-space bounds, so nothing is ever
     // laid out again. The four sizes share the design's 5:4 aspect ratio, so the width decides.
     if (content != nullptr)
-        content->setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+        content->setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) layout::designWidth));
 }
 
 //==============================================================================
 void NivolaEditor::setUiScale (int percent)
 {
-    if (! isInterfaceSize (percent))
+    if (! layout::isInterfaceSize (percent))
         percent = 100;
 
     content->scalePercent = percent;
     content->processor.uiScale.exchange (percent);
-    setSize (percent * 12, percent * 960 / 100);
+    setSize (percent * layout::designWidth / 100, percent * layout::designHeight / 100);
     content->repaint();
 }

@@ -1,5 +1,6 @@
 #include "NivolaEditorContent.h"
 
+#include "FaceLayout.h"
 #include "FactoryPresets.h"
 #include "NivolaProcessor.h"
 #include "RoomDisplay.h"
@@ -8,37 +9,36 @@
 #include <array>
 
 using namespace nivola::ui;
+namespace layout = nivola::layout;
 
 namespace
 {
 struct KnobSpec
 {
     const char* id;
-    int32_t centreX;
-    int32_t centreY;
     const char* description;
 };
 
-// Centres match the knob faces painted into the background art.
+// Each knob sits on its face in the background art (FaceLayout.h).
 const std::array<KnobSpec, 18> knobTable {{
-    { "depth",      988,  245, "DEPTH  -  place the source from front to back" },
-    { "room",       96,   550, "ROOM WIDTH  -  room size in metres; also changes reflection timing" },
-    { "spread",     214,  550, "SOURCE WIDTH  -  spacing between the two virtual sources" },
-    { "absorption", 332,  550, "ABSORPTION  -  higher values soften the wall reflections" },
-    { "early",      476,  550, "EARLY  -  level of the early reflections, up to 200%" },
-    { "tail",       600,  550, "TAIL  -  level of the diffuse reverb field, up to 150%" },
-    { "air",        724,  550, "AIR  -  distance-dependent high-frequency softening" },
-    { "decay",      868,  550, "DECAY  -  low-frequency reverb decay time" },
-    { "damping",    986,  550, "DAMPING  -  high-frequency damping of the reverb tail" },
-    { "motion",     1104, 550, "MOTION  -  slow movement inside the diffuse field" },
-    { "protect",    96,   758, "TRANSIENTS  -  preserve attacks by reducing early and tail energy" },
-    { "lowcut",     214,  758, "LOW CUT  -  remove low frequencies from the wet signal" },
-    { "lowfocus",   332,  758, "BASS FOCUS  -  reduce stereo spread below this frequency" },
-    { "pan",        476,  758, "POSITION  -  move the virtual source left or right" },
-    { "width",      600,  758, "WET WIDTH  -  stereo width of the processed signal" },
-    { "levellock",  724,  758, "LEVEL COMP.  -  static energy compensation; not a loudness meter" },
-    { "mix",        900,  758, "PLACEMENT  -  blend from unprocessed input to the placed scene" },
-    { "output",     1072, 758, "OUTPUT  -  final output trim in decibels" },
+    { "depth",      "DEPTH  -  place the source from front to back" },
+    { "room",       "ROOM WIDTH  -  room size in metres; also changes reflection timing" },
+    { "spread",     "SOURCE WIDTH  -  spacing between the two virtual sources" },
+    { "absorption", "ABSORPTION  -  higher values soften the wall reflections" },
+    { "early",      "EARLY  -  level of the early reflections, up to 200%" },
+    { "tail",       "TAIL  -  level of the diffuse reverb field, up to 150%" },
+    { "air",        "AIR  -  distance-dependent high-frequency softening" },
+    { "decay",      "DECAY  -  low-frequency reverb decay time" },
+    { "damping",    "DAMPING  -  high-frequency damping of the reverb tail" },
+    { "motion",     "MOTION  -  slow movement inside the diffuse field" },
+    { "protect",    "TRANSIENTS  -  preserve attacks by reducing early and tail energy" },
+    { "lowcut",     "LOW CUT  -  remove low frequencies from the wet signal" },
+    { "lowfocus",   "BASS FOCUS  -  reduce stereo spread below this frequency" },
+    { "pan",        "POSITION  -  move the virtual source left or right" },
+    { "width",      "WET WIDTH  -  stereo width of the processed signal" },
+    { "levellock",  "LEVEL COMP.  -  static energy compensation; not a loudness meter" },
+    { "mix",        "PLACEMENT  -  blend from unprocessed input to the placed scene" },
+    { "output",     "OUTPUT  -  final output trim in decibels" },
 }};
 // The editor's own writes reach the host as one gesture each, so a host records each click once.
 void setPlainWithGesture (juce::RangedAudioParameter& parameter, float plainValue)
@@ -56,7 +56,7 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
       skin (assets.get()),
       presetButton (assets.get())
 {
-    setSize (1200, 960);
+    setSize (layout::designWidth, layout::designHeight);
     setLookAndFeel (&skin);
     // The status line follows the mouse over every nested child.
     addMouseListener (this, true);
@@ -68,6 +68,7 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
         auto knob = std::make_unique<Knob>();
         knob->id = spec.id;
         const bool isDepth = knob->id == "depth";
+        const auto& place = layout::knobPlace (knob->id);
         auto& slider = knob->slider;
 
         slider.setComponentID (knob->id);
@@ -83,8 +84,8 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
         slider.setMouseClickGrabsKeyboardFocus (false);
         slider.setScrollWheelEnabled (true);
 
-        slider.setBounds (isDepth ? juce::Rectangle<int> (spec.centreX - 80, spec.centreY - 80, 160, 160)
-                                  : juce::Rectangle<int> (spec.centreX - 39, spec.centreY - 39, 78, 78));
+        slider.setBounds (isDepth ? juce::Rectangle<int> (place.centreX - 80, place.centreY - 80, 160, 160)
+                                  : juce::Rectangle<int> (place.centreX - 39, place.centreY - 39, 78, 78));
         addAndMakeVisible (slider);
 
         knob->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, knob->id, slider);
@@ -110,8 +111,7 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
         label.setColour (juce::Label::backgroundWhenEditingColourId, DEEP);
 
         label.setFont (makeFont (*assets, isDepth ? 36.0f : 22.0f));
-        label.setBounds (isDepth ? juce::Rectangle<int> (spec.centreX - 77, 332, 154, 26)
-                                 : juce::Rectangle<int> (spec.centreX - 46, spec.centreY + 37, 92, 26));
+        label.setBounds (isDepth ? layout::depthValueWindow : layout::smallValueWindow (place));
         label.setBorderSize (juce::BorderSize<int> (0));
 
         // The attachment has already moved the slider, before any callback was bound.
@@ -136,23 +136,23 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
         return keys.back().get();
     };
 
-    auto* prev = addKey ("prev", "Previous preset", { 306, 32, 44, 50 }, "Previous factory preset");
+    auto* prev = addKey ("prev", "Previous preset", layout::previousKey, "Previous factory preset");
     prev->arrow = -1;
     prev->onClick = [this] { selectPreviousPreset(); };
 
-    auto* next = addKey ("next", "Next preset", { 618, 32, 44, 50 }, "Next factory preset");
+    auto* next = addKey ("next", "Next preset", layout::nextKey, "Next factory preset");
     next->arrow = 1;
     next->onClick = [this] { selectNextPreset(); };
 
-    addKey ("save", "SAVE", { 684, 26, 76, 62 }, "Save all settings as a NIVOLA preset")->onClick = [this] { fileDialog (true); };
-    addKey ("load", "LOAD", { 768, 26, 76, 62 }, "Load a NIVOLA preset")->onClick = [this] { fileDialog (false); };
-    addKey ("menu", "MENU", { 852, 26, 76, 62 }, "Help, factory reset and interface size")->onClick = [this] { showMenu(); };
+    addKey ("save", "SAVE", layout::fileKey (0), "Save all settings as a NIVOLA preset")->onClick = [this] { fileDialog (true); };
+    addKey ("load", "LOAD", layout::fileKey (1), "Load a NIVOLA preset")->onClick = [this] { fileDialog (false); };
+    addKey ("menu", "MENU", layout::fileKey (2), "Help, factory reset and interface size")->onClick = [this] { showMenu(); };
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < (int) layout::interfaceSizes.size(); ++i)
     {
-        const int percent = 75 + 25 * i;
+        const int percent = layout::interfaceSizes[(size_t) i];
         const juce::String number (percent);
-        auto* key = addKey ("size" + number, number, { 944 + 56 * i, 30, 52, 40 }, "Interface size " + number + " percent");
+        auto* key = addKey ("size" + number, number, layout::sizeKey (i), "Interface size " + number + " percent");
         key->fontHeight = 16.0f;
         key->onClick = [this, percent] { editor.setUiScale (percent); };
     }
@@ -163,7 +163,7 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
 
     for (int i = 0; i < 2; ++i)
     {
-        auto* key = addKey ("routing" + juce::String (i), routingNames[i], { 52 + 118 * i, 372, 108, 36 }, routingTooltips[i]);
+        auto* key = addKey ("routing" + juce::String (i), routingNames[i], layout::routingKey (i), routingTooltips[i]);
         key->usesBypassLook = true;
         key->onClick = [this, i] { setRouting (i); };
     }
@@ -172,17 +172,17 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
 
     for (int j = 0; j < 4; ++j)
     {
-        auto* key = addKey ("listen" + juce::String (j), listenNames[j], { 310 + 118 * j, 372, 112, 36 },
+        auto* key = addKey ("listen" + juce::String (j), listenNames[j], layout::listenKey (j),
                             "LISTEN - audition " + juce::String (listenNames[j]));
         key->usesBypassLook = true;
         key->onClick = [this, j] { setListen (j); };
     }
 
-    addKey ("bypass", "BYPASS", { 848, 372, 280, 36 }, "BYPASS - compare with the unprocessed input")->onClick = [this] { toggleBypass(); };
+    addKey ("bypass", "BYPASS", layout::bypassKey, "BYPASS - compare with the unprocessed input")->onClick = [this] { toggleBypass(); };
 
     presetButton.setComponentID ("preset");
     presetButton.setName ("Factory preset");
-    presetButton.setBounds (354, 32, 260, 50);
+    presetButton.setBounds (layout::presetWindow);
     presetButton.onClick = [this] { showPresets(); };
     addAndMakeVisible (presetButton);
 

@@ -19,7 +19,7 @@ namespace nivola::ui
 struct Knob
 {
     juce::String id;
-    juce::Slider slider;
+    KnobSlider slider;
     ValueLabel label;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 };

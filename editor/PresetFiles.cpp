@@ -3,56 +3,10 @@
 #include "NivolaEditorContent.h"
 #include "NivolaProcessor.h"
 #include "PresetOverlay.h"
-#include "XmlSafetyCheck.h"
-
-#include <algorithm>
-#include <cmath>
+#include "StateReader.h"
+#include "WholeFileWrite.h"
 
 using namespace nivola::ui;
-
-namespace
-{
-constexpr int currentSchemaVersion = 1;
-
-// First four bytes of JUCE's binary XML block, "VC2!" read as a little-endian integer.
-constexpr juce::uint32 xmlBlockMagic = 0x21324356;
-
-// getXmlFromBinary parses whatever text the block holds; text nested deep enough, or an entity
-// that expands itself, would take the message thread down before any check here could refuse it.
-// The text screened is exactly the text the parser would see.
-bool holdsSafeXml (const void* data, size_t numBytes)
-{
-    if (numBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
-        return true;
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (length <= 0)
-        return true;
-
-    return isSafeXml (static_cast<const char*> (data) + 8, std::min (numBytes - 8, (size_t) length));
-}
-
-// ValueTree has no counterpart of XML text and asserts on it; the checks never look at text.
-void removeTextElements (juce::XmlElement& element)
-{
-    element.deleteAllTextElements();
-
-    for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
-}
-
-juce::StringArray parameterIdsOf (juce::AudioProcessor& processor)
-{
-    juce::StringArray ids;
-
-    for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            ids.add (withId->paramID);
-
-    return ids;
-}
-} // namespace
 
 namespace nivola::ui
 {
@@ -65,48 +19,6 @@ juce::String cleanPresetName (const juce::String& typed)
 {
     return typed.trim().unquoted();
 }
-
-bool isValidPresetData (const void* data, size_t numBytes, const juce::StringArray& parameterIds)
-{
-    if (data == nullptr || numBytes == 0 || numBytes > (size_t) maximumPresetFileSize || ! holdsSafeXml (data, numBytes))
-        return false;
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) numBytes);
-
-    if (xml == nullptr)
-        return false;
-
-    // An earlier format's root tag is not accepted here, though a host's saved state may carry it.
-    if (! xml->getTagName().equalsIgnoreCase ("NIVOLA_STATE"))
-        return false;
-
-    if (xml->getIntAttribute ("schemaVersion", currentSchemaVersion) != currentSchemaVersion)
-        return false;
-
-    removeTextElements (*xml);
-    const auto tree = juce::ValueTree::fromXml (*xml);
-
-    for (const auto& id : parameterIds)
-    {
-        int count = 0;
-
-        for (const auto& child : tree)
-        {
-            if (child.getProperty ("id").toString() != id)
-                continue;
-
-            if (! child.hasProperty ("value") || ! std::isfinite ((double) child.getProperty ("value")))
-                return false;
-
-            ++count;
-        }
-
-        if (count != 1)
-            return false;
-    }
-
-    return true;
-}
 } // namespace nivola::ui
 
 //==============================================================================
@@ -115,9 +27,8 @@ bool NivolaEditor::savePresetFile (const juce::File& file)
     juce::MemoryBlock state;
     content->processor.getStateInformation (state);
 
-    // replaceWithData writes a temporary file beside the target and moves it over the target, so
-    // an existing preset is replaced whole or left as it was.
-    return file.replaceWithData (state.getData(), state.getSize());
+    // An existing preset is replaced whole or left as it was, and true means the new one is there.
+    return replaceFileWhole (file, state);
 }
 
 bool NivolaEditor::loadPresetFile (const juce::File& file)
@@ -134,10 +45,15 @@ bool NivolaEditor::loadPresetFile (const juce::File& file)
 
     auto& nivolaProcessor = content->processor;
 
-    if (! isValidPresetData (data.getData(), data.getSize(), parameterIdsOf (nivolaProcessor)))
+    // Stricter than restoring a host's state, which repairs what it can: a user's preset either
+    // loads whole or not at all.
+    auto state = readPresetState (data.getData(), data.getSize(), parameterIdsOf (nivolaProcessor));
+
+    if (! state.isValid())
         return false;
 
-    nivolaProcessor.setStateInformation (data.getData(), (int) data.getSize());
+    // The tree is the one setStateInformation would read from the same bytes.
+    nivolaProcessor.restoreState (std::move (state));
 
     // The file carries a factory program index of its own; taking it as seen keeps the file's
     // name on the preset button past the next refresh.

@@ -1,6 +1,7 @@
 #include "PresetOverlay.h"
 
-#include "FocusHandback.h"
+#include "FaceLayout.h"
+#include "OverlayClose.h"
 #include "PresetFiles.h"
 
 #include <algorithm>
@@ -16,6 +17,48 @@ juce::String commitText (bool saveMode)
 {
     return saveMode ? "SAVE PRESET" : "LOAD PRESET";
 }
+
+// Linux and macOS allow 255 bytes in one file name, Windows 255 UTF-16 units; a name that fits
+// in 255 bytes of UTF-8 fits everywhere.
+constexpr size_t maximumFileNameBytes = 255;
+
+// A pasted path to load. JUCE also reads "~name" as the home folder of a user called name, but
+// here that is a preset's own name, which may begin with a tilde; "~/..." stays a home path.
+bool isPathToLoad (const juce::String& name)
+{
+    if (! juce::File::isAbsolutePath (name))
+        return false;
+
+    return ! name.startsWithChar ('~') || name[1] == juce::File::getSeparatorChar();
+}
+
+// The preset file called name inside folder, or an empty File when the name cannot be a file
+// name there. Characters that JUCE holds illegal in file names are dropped and whatever follows
+// the last full stop gives way to the extension, as always. Leading full stops are dropped too:
+// they would hide the file (and "." and ".." are no names at all), so ".hidden" saves as a
+// visible "hidden.nivola", as "a/b" saves as "ab.nivola". The child is built from the folder's
+// path and the bare name, because JUCE's own child lookup would read a leading "~" as a home
+// folder.
+juce::File presetFileNamed (const juce::File& folder, const juce::String& name)
+{
+    const auto legalName = juce::File::createLegalFileName (name).trimCharactersAtStart (".");
+
+    if (legalName.isEmpty())
+        return {};
+
+    const auto fileName = legalName.upToLastOccurrenceOf (".", false, false) + ".nivola";
+
+    if (fileName.getNumBytesAsUTF8() > maximumFileNameBytes)
+        return {};
+
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+
+    // Saving must never write anywhere else.
+    if (file.getParentDirectory() != folder || file.getFileName() != fileName)
+        return {};
+
+    return file;
+}
 } // namespace
 
 PresetOverlay::PresetOverlay (Assets& sharedAssets, bool isSaveMode, std::function<bool (const juce::File&)> commitFunction)
@@ -26,7 +69,7 @@ PresetOverlay::PresetOverlay (Assets& sharedAssets, bool isSaveMode, std::functi
       onCommit (std::move (commitFunction))
 {
     setComponentID ("presetOverlay");
-    setBounds (0, 0, 1200, 960);
+    setBounds (0, 0, layout::designWidth, layout::designHeight);
 
     // Whether it worked shows in the list: a folder that cannot be made simply lists nothing.
     presetsDir.createDirectory();
@@ -60,6 +103,11 @@ PresetOverlay::PresetOverlay (Assets& sharedAssets, bool isSaveMode, std::functi
     nameEditor.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
     nameEditor.setColour (juce::TextEditor::textColourId, ACCENT);
     nameEditor.setTextToShowWhenEmpty (saveMode ? "My Placement" : "Select a preset or paste a .nivola file path", MUTED);
+    // Saving is typing a name: the field is the first to take the keyboard when the overlay
+    // opens, so typing goes there without a click.
+    if (saveMode)
+        nameEditor.setExplicitFocusOrder (1);
+
     addAndMakeVisible (nameEditor);
     nameEditor.onTextChange = [this] { onNameChanged(); };
 
@@ -105,15 +153,7 @@ void PresetOverlay::paint (juce::Graphics& g)
 
 bool PresetOverlay::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers();
-
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
-    {
-        close();
-        return true;
-    }
-
-    return false;
+    return closeOverlayOnKey (*this, key);
 }
 
 //==============================================================================
@@ -161,18 +201,10 @@ juce::File PresetOverlay::resolveTarget() const
         return {};
 
     // Loading reads a file the user chose, wherever it lies.
-    if (! saveMode && juce::File::isAbsolutePath (name))
+    if (! saveMode && isPathToLoad (name))
         return juce::File (name);
 
-    const auto target = presetsDir.getChildFile (juce::File::createLegalFileName (name)).withFileExtension ("nivola");
-
-    // A legal file name may still be "..", "." or "~", or nothing at all once the illegal
-    // characters are gone; each of those resolves outside the folder, and saving must never
-    // write there.
-    if (target.getParentDirectory() != presetsDir)
-        return {};
-
-    return target;
+    return presetFileNamed (presetsDir, name);
 }
 
 void PresetOverlay::commit()
@@ -184,6 +216,13 @@ void PresetOverlay::commit()
     }
 
     const auto target = resolveTarget();
+
+    // Blaming the folder would send the user looking for a fault that is not there.
+    if (saveMode && target == juce::File())
+    {
+        messageLabel.setText ("This name cannot be used as a file name. Choose another name.", juce::dontSendNotification);
+        return;
+    }
 
     if (saveMode && target.existsAsFile() && ! overwriteConfirmed)
     {
@@ -207,9 +246,7 @@ void PresetOverlay::commit()
 
 void PresetOverlay::close()
 {
-    drovask::context::releaseKeyboardFocusToHost (*this);
-    exitModalState (0);
-    setVisible (false);
+    closeOverlay (*this);
 }
 
 void PresetOverlay::onNameChanged()

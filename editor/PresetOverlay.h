@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Assets.h"
+#include "EditorWidgets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,8 +32,8 @@ struct PresetOverlay : public juce::Component,
 
     //==============================================================================
     // The file that the name field currently names, or an empty File when it names none: an
-    // empty name, or (unless an absolute path is being loaded) a name that would lead out of
-    // the preset folder.
+    // empty name, or (unless an absolute path is being loaded) a name that cannot be a file name
+    // inside the preset folder.
     juce::File resolveTarget() const;
 
     void commit();
@@ -45,7 +46,7 @@ struct PresetOverlay : public juce::Component,
     juce::File presetsDir;
     juce::Array<juce::File> files;
     juce::ListBox presetList { "User presets", this };
-    juce::TextEditor nameEditor;
+    NameField nameEditor;
     juce::Label messageLabel;
     juce::Label emptyLabel;
     juce::TextButton commitButton;

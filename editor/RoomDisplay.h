@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceLayout.h"
 #include "Settings.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -8,9 +9,9 @@ namespace nivola::ui
 {
 // The small schematic of the room above the keys, in design units. The floor is drawn in
 // perspective: the near edge spans the whole drawing, the far edge only 23 % of it.
-inline const juce::Rectangle<int> roomDrawingClip { 54, 138, 720, 196 };
+inline const juce::Rectangle<int>& roomDrawingClip = layout::roomDrawingClip;
 // The clip plus the strokes' overhang: what a change of the drawing repaints.
-inline const juce::Rectangle<int> roomDrawingArea { 52, 136, 724, 200 };
+inline const juce::Rectangle<int>& roomDrawingArea = layout::roomDisplayWindow;
 inline const juce::Point<float> listenerPoint { 414.0f, 320.0f };
 
 // Where a point at lateral position u (-1 left to +1 right) and depth d (0 near to 1 far) is drawn.

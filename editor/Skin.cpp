@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace nivola::ui
 {
@@ -13,6 +14,38 @@ juce::Rectangle<T> insetClamped (juce::Rectangle<T> r, T dx, T dy)
 {
     return { r.getX() + dx, r.getY() + dy,
              std::max (T(), r.getWidth() - 2 * dx), std::max (T(), r.getHeight() - 2 * dy) };
+}
+
+// Where a menu window of the given bounds goes so that the pointer lies outside it inside area:
+// of the four places beside the pointer that fit, with a margin against a hand that trembles
+// while it clicks, the nearest one. A window that already leaves the pointer outside, or that
+// fits nowhere, stays where it is.
+juce::Rectangle<int> placedClearOfPointer (juce::Rectangle<int> window, juce::Point<int> pointer, juce::Rectangle<int> area)
+{
+    constexpr int margin = 12;
+
+    if (! window.contains (pointer))
+        return window;
+
+    const juce::Rectangle<int> candidates[] = { window.withX (pointer.x + margin),
+                                                window.withRightX (pointer.x - margin),
+                                                window.withY (pointer.y + margin),
+                                                window.withBottomY (pointer.y - margin) };
+    auto best = window;
+    int bestDistance = std::numeric_limits<int>::max();
+
+    for (const auto& candidate : candidates)
+    {
+        const auto distance = std::abs (candidate.getX() - window.getX()) + std::abs (candidate.getY() - window.getY());
+
+        if (area.contains (candidate) && distance < bestDistance)
+        {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+
+    return best;
 }
 } // namespace
 
@@ -167,6 +200,29 @@ void Skin::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator
 int Skin::getPopupMenuBorderSize()
 {
     return 12;
+}
+
+void Skin::preparePopupMenuWindow (juce::Component& window)
+{
+    // A category's sub-menu is wider than the room on either side of the preset menu, so JUCE lays
+    // it over its parent, often under the pointer that has just opened it; the same click would
+    // then choose a preset. Moved clear of the pointer, it leaves that click to the category.
+    auto* parent = window.getParentComponent();
+
+    if (parent == nullptr)
+        return;
+
+    const auto pointerOnScreen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (pointerOnScreen.roundToInt());
+
+    if (display == nullptr)
+        return;
+
+    // The same area JUCE keeps its menus in: the parent's part of the screen, inside the frame.
+    const auto onScreen = parent->getScreenBounds().reduced (getPopupMenuBorderSize())
+                              .getIntersection (display->safeAreaInsets.subtractedFrom (display->totalArea));
+    window.setBounds (placedClearOfPointer (window.getBounds(), parent->getLocalPoint (nullptr, pointerOnScreen).roundToInt(),
+                                            parent->getLocalArea (nullptr, onScreen)));
 }
 
 //==============================================================================

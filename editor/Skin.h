@@ -41,6 +41,7 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     int getPopupMenuBorderSize() override;
+    void preparePopupMenuWindow (juce::Component&) override;
 
     //==============================================================================
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,

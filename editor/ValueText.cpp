@@ -120,10 +120,8 @@ bool parseValue (const juce::String& parameterId, juce::String text, double& res
         value = number;
     }
 
-    // A huge number typed in kilohertz can still overflow once scaled.
-    if (! std::isfinite (value))
-        return false;
-
+    // A huge number typed in kilohertz may overflow to infinity once scaled; it stays accepted,
+    // and the caller limits it to the range like any other value beyond it.
     result = value;
     return true;
 }

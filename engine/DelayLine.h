@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineMath.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,7 +19,7 @@ struct DelayLine
     void resize (int32_t numSamples);
     void clear() noexcept;
 
-    int32_t size() const noexcept { return static_cast<int32_t> (buffer.size()); }
+    NIVOLA_INLINE int32_t size() const noexcept { return static_cast<int32_t> (buffer.size()); }
 
     void write (float x) noexcept
     {
@@ -46,7 +48,7 @@ struct DelayLine
 
     // The `count` samples starting at writePos + offset (offset in [-size, 0]), in order: read in
     // place, or copied into `scratch` when they wrap around the end of the buffer.
-    const float* window (int32_t offset, int32_t count, float* scratch) const noexcept
+    NIVOLA_INLINE const float* window (int32_t offset, int32_t count, float* scratch) const noexcept
     {
         auto start = writePos + offset;
         if (start < 0)
@@ -64,8 +66,7 @@ struct DelayLine
     // The last `count` (at most maxRunLength) writes are a run of samples; out[j * stride]
     // receives what readInterpolated (delay) returned just before the j-th of those writes.
     // Needs delay + count < size.
-
-    void readInterpolatedRun (float delay, int32_t count, float* out, int32_t stride = 1) const noexcept
+    NIVOLA_INLINE void readInterpolatedRun (float delay, int32_t count, float* out, int32_t stride = 1) const noexcept
     {
         const auto whole = static_cast<int32_t> (delay);
         const float fraction = delay - static_cast<float> (whole);

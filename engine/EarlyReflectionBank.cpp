@@ -1,7 +1,6 @@
 #include "EarlyReflectionBank.h"
 
 #include "EngineMath.h"
-#include "Float8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,62 +145,4 @@ void computeBank (EarlyReflectionBank& bank, const Settings& settings, double sa
     }
 
     bank.lateDelaySamples = std::max (1.0f, (0.55f * bank.minDelayMs + 0.10f * bank.maxDelayMs) * 0.001f * sr);
-}
-
-NIVOLA_VECTOR_CLONES
-void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
-                 float* left, float* right, int32_t count) noexcept
-{
-    constexpr int numTaps = EarlyReflectionBank::numTaps;
-    constexpr int groups = numTaps / 8;
-
-    // Each tap's inputs are read along time, then turned sample-major so that the filters
-    // below run across taps. Samples past `count` are padding that nothing uses.
-    alignas (32) float byTap[numTaps][maxRunLength];
-    alignas (32) float inputs[maxRunLength][numTaps];
-    const int32_t padded = (count + 7) & ~7;
-
-    for (int t = 0; t < numTaps; ++t)
-    {
-        inputLines[t / EarlyReflectionBank::tapsPerSource].readInterpolatedRun (bank.delaySamples[t], count, byTap[t]);
-        std::fill (byTap[t] + count, byTap[t] + padded, 0.0f);
-    }
-
-    for (int t = 0; t < numTaps; t += 8)
-        for (int32_t j = 0; j < padded; j += 8)
-        {
-            const Float8 rows[8] = { load8 (byTap[t] + j), load8 (byTap[t + 1] + j), load8 (byTap[t + 2] + j),
-                                     load8 (byTap[t + 3] + j), load8 (byTap[t + 4] + j), load8 (byTap[t + 5] + j),
-                                     load8 (byTap[t + 6] + j), load8 (byTap[t + 7] + j) };
-            transpose8 (rows, &inputs[j][t], numTaps);
-        }
-
-    Float8 state[groups], coef[groups], gainLeft[groups], gainRight[groups];
-
-    for (int g = 0; g < groups; ++g)
-    {
-        state[g] = load8 (bank.lowpassState + 8 * g);
-        coef[g] = load8 (bank.lowpassCoef + 8 * g);
-        gainLeft[g] = load8 (bank.gainLeft + 8 * g);
-        gainRight[g] = load8 (bank.gainRight + 8 * g);
-    }
-
-    for (int32_t j = 0; j < count; ++j)
-    {
-        Float8 sumLeft {}, sumRight {};
-
-        for (int g = 0; g < groups; ++g)
-        {
-            const Float8 x = load8 (inputs[j] + 8 * g);
-            state[g] = flush8 ((state[g] - x) * coef[g] + x);
-            sumLeft += state[g] * gainLeft[g];
-            sumRight += state[g] * gainRight[g];
-        }
-
-        left[j] = sum8 (sumLeft);
-        right[j] = sum8 (sumRight);
-    }
-
-    for (int g = 0; g < groups; ++g)
-        store8 (bank.lowpassState + 8 * g, state[g]);
 }

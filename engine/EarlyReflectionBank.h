@@ -48,8 +48,6 @@ struct EarlyReflectionBank
 // the bank's params.
 void computeBank (EarlyReflectionBank& bank, const Settings& settings, double sampleRate) noexcept;
 
-// Renders `count` samples of the bank. The input lines already hold those samples' inputs
-// (the last `count` writes), so sample j reads the history as it stood just before its own
-// write. count <= maxRunLength.
-void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
-                 float* left, float* right, int32_t count) noexcept;
+// The bank is rendered by VectorKernels::renderBank. The input lines already hold the run's
+// inputs (the last `count` writes), so sample j reads the history as it stood just before its own
+// write.

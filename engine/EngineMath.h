@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+// Forces inlining even in unoptimised builds. The vector kernels, compiled once per instruction
+// set, call only helpers marked so: no out-of-line copy of them is ever emitted.
+#define NIVOLA_INLINE inline __attribute__ ((always_inline))
+
 // The one rule every one-pole low-pass of the engine uses to turn a cutoff into its pole
 // y = (y - x) * c + x. The cutoff is capped at 0.45 times the rate so the pole stays positive.
 inline float onePoleCoefficient (float cutoffHz, double sampleRate) noexcept
@@ -18,16 +22,16 @@ inline float onePoleCoefficient (float cutoffHz, double sampleRate) noexcept
 // Every stored filter state and every output passes through here: NaN and infinity never enter
 // the engine's memory, and decaying values stop before they become subnormal.
 // Written without branches so that loops over many states still vectorise.
-inline float flushSample (float x) noexcept
+NIVOLA_INLINE float flushSample (float x) noexcept
 {
-    const float magnitude = std::fabs (x);
+    const float magnitude = __builtin_fabsf (x);
     const bool keep = (magnitude > 1.0e-25f) & (magnitude <= std::numeric_limits<float>::max());
     return keep ? x : 0.0f;
 }
 
 // condition ? a : b without a branch, for choices that follow the signal and so defeat branch
 // prediction.
-inline float selectFloat (bool condition, float a, float b) noexcept
+NIVOLA_INLINE float selectFloat (bool condition, float a, float b) noexcept
 {
     uint32_t bitsA, bitsB;
     std::memcpy (&bitsA, &a, sizeof (float));

@@ -1,23 +1,16 @@
 #pragma once
 
+#include "EngineMath.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 // Eight floats processed together. The compiler maps this onto whatever vector unit the
-// enclosing function is built for (two SSE registers, or one AVX register in the clones marked
-// with NIVOLA_VECTOR_CLONES), so the engine's inner loops keep one portable source.
+// translation unit is built for (two SSE registers, or one AVX register), so the engine's inner
+// loops keep one portable source.
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef int32_t Int8 __attribute__ ((vector_size (32)));
-
-#define NIVOLA_INLINE inline __attribute__ ((always_inline))
-
-// Clones need ELF's ifunc, which Windows executables do not have: there the portable loops run.
-#if defined(__x86_64__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(_WIN32)
- #define NIVOLA_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define NIVOLA_VECTOR_CLONES
-#endif
 
 NIVOLA_INLINE Float8 load8 (const float* source) noexcept
 {
@@ -59,9 +52,11 @@ NIVOLA_INLINE Float8 sqrt8 (Float8 v) noexcept
     return result;
 }
 
-NIVOLA_INLINE float sum8 (Float8 v) noexcept
+// The sum of eight vectors, added pairwise: ((0 + 1) + (2 + 3)) + ((4 + 5) + (6 + 7)). Summing
+// the lanes of one vector in this order gives the same bits as summing the rows of its transpose.
+NIVOLA_INLINE Float8 addPairwise (const Float8 (&t)[8]) noexcept
 {
-    return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+    return ((t[0] + t[1]) + (t[2] + t[3])) + ((t[4] + t[5]) + (t[6] + t[7]));
 }
 
 // Transposes an 8 x 8 block: rows[r][c] becomes column r of row c in dest (rows dest + c * stride).

@@ -2,6 +2,7 @@
 
 #include "DelayLine.h"
 #include "LinearRamp.h"
+#include "VectorKernels.h"
 
 #include <cstdint>
 
@@ -36,8 +37,9 @@ struct LateField
     double lfoPhase = 0.0;
     bool snap = true;
     float targetsDecayT60 = 0.0f; // the decay time the gain ramps were last aimed at
+    const VectorKernels* kernels = nullptr;
 
-    void prepare (double newSampleRate);
+    void prepare (double newSampleRate, SimdPath path = fastestSimdPath());
     void reset() noexcept;
     void update (float decayT60, float dampingHz, float motion) noexcept;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineMath.h"
+
 #include <cstdint>
 
 // A linear glide of one value. A glide always ends exactly on its target, so a parameter that
@@ -29,7 +31,7 @@ struct LinearRamp
         remaining = 0;
     }
 
-    void advance() noexcept
+    NIVOLA_INLINE void advance() noexcept
     {
         if (remaining > 0)
         {
@@ -40,8 +42,25 @@ struct LinearRamp
         }
     }
 
-    bool isGliding() const noexcept { return remaining > 0; }
+    NIVOLA_INLINE bool isGliding() const noexcept { return remaining > 0; }
 };
+
+// Advances the glide through `length` samples, writing each sample's value to row[0 .. length),
+// then repeats the last value up to row[padded - 1] so that whole vectors can be read. Nothing at
+// or past row[padded] is written.
+inline void glideRun (LinearRamp& ramp, float* row, int32_t length, int32_t padded) noexcept
+{
+    int32_t j = 0;
+
+    for (; ramp.isGliding() && j < length; ++j)
+    {
+        ramp.advance();
+        row[j] = ramp.current;
+    }
+
+    for (; j < padded; ++j)
+        row[j] = ramp.current;
+}
 
 // The glide length of every ramp: 30 ms, truncated toward zero, at least one sample.
 inline int32_t rampSteps (double sampleRate) noexcept

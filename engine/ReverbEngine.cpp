@@ -1,7 +1,6 @@
 #include "ReverbEngine.h"
 
 #include "EngineMath.h"
-#include "Float8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +11,6 @@ constexpr double minimumRate = 8000.0;
 constexpr double maximumRate = 384000.0;
 constexpr double historySeconds = 1.25;
 constexpr double crossfadeSeconds = 0.06;
-constexpr float halfPi = 3.14159265f * 0.5f;
 
 // 1 / (2 pi tau) for the detector's time constants of 1 ms, 25 ms, 40 ms and 160 ms.
 constexpr float detectorCutoffs[4] = { 159.15492f, 6.3661976f, 3.9788735f, 0.99471837f };
@@ -24,45 +22,12 @@ double clampRate (double rate) noexcept
 
     return std::clamp (rate, minimumRate, maximumRate);
 }
-
-float follow (float envelope, float peak, float attack, float release) noexcept
-{
-    const float c = selectFloat (peak > envelope, attack, release);
-    return (envelope - peak) * c + peak;
-}
-
-float onePoleStep (float& state, float x, float coef) noexcept
-{
-    state = flushSample ((state - x) * coef + x);
-    return state;
-}
 } // namespace
 
-// Scratch of one run: a stretch of at most 32 samples in which neither the filter coefficients
-// nor the banks being heard change, so each stage can process the whole stretch at once.
-struct ReverbEngine::Run
+void ReverbEngine::prepare (double newSampleRate, const Settings& settings, SimdPath path)
 {
-    int32_t length = 0;
-    int32_t padded = 0; // length rounded up to whole vectors of eight
-    bool endsWithUpdate = false;
-    alignas (32) float dry[2][maxRunLength];
-    alignas (32) float early[2][maxRunLength];
-    alignas (32) float preDelayed[2][maxRunLength];
-    alignas (32) float late[2][maxRunLength];
-    alignas (32) float rampValues[numRamps][maxRunLength];
-    alignas (32) float gains[numMixGains][maxRunLength];
-    float cosinePan = 0.0f, panCosine = 1.0f; // the last cosine taken, and of which pan
-    alignas (32) float transient[maxRunLength];
-    alignas (32) float darkened[2][maxRunLength];
-    alignas (32) float wet[2][maxRunLength];
-    alignas (32) float direct[2][maxRunLength];
-    alignas (32) float mid[maxRunLength];
-    alignas (32) float widened[maxRunLength];
-    alignas (32) float out[2][maxRunLength];
-};
-
-void ReverbEngine::prepare (double newSampleRate, const Settings& settings)
-{
+    simdPath = simdPathAvailable (path) ? path : fastestSimdPath();
+    kernels = &vectorKernels (simdPath);
     sampleRate = clampRate (newSampleRate);
     params = sanitiseSettings (settings);
 
@@ -70,7 +35,7 @@ void ReverbEngine::prepare (double newSampleRate, const Settings& settings)
     for (auto& line : inputLines)
         line.resize (historyLength);
 
-    late.prepare (sampleRate);
+    late.prepare (sampleRate, simdPath);
     crossfadeLength = std::max (1, static_cast<int32_t> (crossfadeSeconds * sampleRate));
 
     for (int i = 0; i < 4; ++i)
@@ -182,8 +147,6 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
     if (! prepared || numSamples <= 0 || inLeft == nullptr || outLeft == nullptr || outRight == nullptr)
         return;
 
-    Run run {};
-
     for (int32_t done = 0; done < numSamples; done += run.length)
     {
         run.length = nextRunLength (numSamples - done);
@@ -200,9 +163,24 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
         inputLines[0].writeRun (run.dry[0], run.length);
         inputLines[1].writeRun (run.dry[1], run.length);
 
-        renderEarly (run);
-        late.process (run.preDelayed[0], run.preDelayed[1], run.late[0], run.late[1], run.length);
-        mixRun (run);
+        renderEarly();
+        kernels->processLate (late, run.preDelayed[0], run.preDelayed[1], run.late[0], run.late[1], run.length);
+        advanceRamps();
+
+        // The coefficient update of a run's last sample comes after that sample's glides have
+        // moved and before its filters run.
+        const auto takeCoefficients = [this] (float (&into)[3])
+        {
+            into[0] = airCoef;
+            into[1] = lowCutCoef;
+            into[2] = bassFocusCoef;
+        };
+        takeCoefficients (run.coefficientsBefore);
+        if (run.endsWithUpdate)
+            updateCoefficients();
+        takeCoefficients (run.coefficientsAfter);
+
+        kernels->mixRun (*this);
         std::copy_n (run.out[0], run.length, outLeft + done);
         std::copy_n (run.out[1], run.length, outRight + done);
 
@@ -210,12 +188,12 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
     }
 }
 
-void ReverbEngine::renderEarly (Run& run) noexcept
+void ReverbEngine::renderEarly() noexcept
 {
     auto& active = banks[activeBank];
     const auto n = run.length;
 
-    renderBank (active, inputLines, run.early[0], run.early[1], n);
+    kernels->renderBank (active, inputLines, run.early[0], run.early[1], n);
     inputLines[0].readInterpolatedRun (active.lateDelaySamples, n, run.preDelayed[0]);
     inputLines[1].readInterpolatedRun (active.lateDelaySamples, n, run.preDelayed[1]);
 
@@ -225,7 +203,7 @@ void ReverbEngine::renderEarly (Run& run) noexcept
     auto& incoming = banks[1 - activeBank];
     alignas (32) float fading[2][maxRunLength];
     alignas (32) float fadingDelayed[2][maxRunLength];
-    renderBank (incoming, inputLines, fading[0], fading[1], n);
+    kernels->renderBank (incoming, inputLines, fading[0], fading[1], n);
     inputLines[0].readInterpolatedRun (incoming.lateDelaySamples, n, fadingDelayed[0]);
     inputLines[1].readInterpolatedRun (incoming.lateDelaySamples, n, fadingDelayed[1]);
 
@@ -259,167 +237,9 @@ void ReverbEngine::renderEarly (Run& run) noexcept
     }
 }
 
-// Advances the glides through the run, keeping each sample's values. A ramp at rest has the
-// same value for every sample.
-void ReverbEngine::advanceRamps (Run& run) noexcept
+// Advances the glides through the run, keeping each sample's values.
+void ReverbEngine::advanceRamps() noexcept
 {
     for (int r = 0; r < numRamps; ++r)
-    {
-        auto& ramp = ramps[r];
-        float* values = run.rampValues[r];
-        int32_t j = 0;
-
-        for (; ramp.isGliding() && j < run.length; ++j)
-        {
-            ramp.advance();
-            values[j] = ramp.current;
-        }
-
-        for (; j < run.padded; j += 8)
-            store8 (values + j, broadcast8 (ramp.current));
-    }
-}
-
-// Everything the mix takes from the glides, for eight samples from `first`.
-NIVOLA_INLINE void ReverbEngine::mixGains (Run& run, int32_t first) noexcept
-{
-    const auto value = [&] (Ramp r) { return load8 (run.rampValues[r] + first); };
-    const auto store = [&] (MixGain g, Float8 v) { store8 (run.gains[g] + first, v); };
-
-    const Float8 depth = value (depthRamp);
-    const Float8 early = value (earlyRamp);
-    const Float8 tail = value (tailRamp);
-    const Float8 gd = 1.0f / (4.0f * depth + 1.0f);
-    const Float8 ge = 0.88f * depth + 0.12f;
-    const Float8 gt = 0.68f * depth + 0.12f;
-
-    // Level compensation keeps the placed scene's energy steady as the distance changes.
-    const Float8 energy = max8 ((ge * early) * (ge * early) + gd * gd + (gt * tail) * (gt * tail), broadcast8 (0.04f));
-    const Float8 compensation = 1.0f + value (levellockRamp) * (1.0f / sqrt8 (energy) - 1.0f);
-
-    // Only the channel away from the source is attenuated.
-    const Float8 pan = value (panRamp);
-    Float8 panLeft, panRight;
-    for (int k = 0; k < 8; ++k)
-    {
-        if (pan[k] != run.cosinePan)
-        {
-            run.cosinePan = pan[k];
-            run.panCosine = std::cos (pan[k] * halfPi);
-        }
-
-        panLeft[k] = pan[k] > 0.0f ? run.panCosine : 1.0f;
-        panRight[k] = pan[k] < 0.0f ? run.panCosine : 1.0f;
-    }
-
-    const Float8 mix = value (mixRamp);
-    const Float8 send = value (sendRamp);
-
-    store (directGain, gd * value (listenDirectRamp));
-    store (earlyGain, early * ge * value (listenEarlyRamp));
-    store (tailGain, tail * gt * value (listenTailRamp));
-    store (panLeftGain, panLeft);
-    store (panRightGain, panRight);
-    store (airAmountGain, depth * value (airRamp));
-    store (placedGain, mix * compensation);
-    store (directSendGain, 1.0f - send);
-    store (dryGain, (1.0f - mix) * (1.0f - send));
-}
-
-NIVOLA_VECTOR_CLONES
-void ReverbEngine::mixRun (Run& run) noexcept
-{
-    advanceRamps (run);
-    for (int32_t j = 0; j < run.padded; j += 8)
-        mixGains (run, j);
-
-    // The coefficient update of a run's last sample comes after that sample's glides have moved
-    // and before its filters run.
-    const float before[3] = { airCoef, lowCutCoef, bassFocusCoef };
-    if (run.endsWithUpdate)
-        updateCoefficients();
-    const float after[3] = { airCoef, lowCutCoef, bassFocusCoef };
-    const int32_t last = run.length - 1;
-    const auto coefficient = [&] (int32_t j, int k) { return run.endsWithUpdate && j == last ? after[k] : before[k]; };
-
-    // Transient detector and air low-pass: recursive, one sample after another, on local copies
-    // of the states so that they stay in registers.
-    float fast = fastEnvelope, slow = slowEnvelope, airL = airState[0], airR = airState[1];
-
-    for (int32_t j = 0; j < run.length; ++j)
-    {
-        const float xL = run.dry[0][j];
-        const float xR = run.dry[1][j];
-        const float peak = std::max (std::fabs (xR), std::fabs (xL));
-        fast = follow (fast, peak, detectorCoefs[0], detectorCoefs[1]);
-        slow = follow (slow, peak, detectorCoefs[2], detectorCoefs[3]);
-        run.transient[j] = std::clamp ((fast - slow) / (fast + 0.000001f), 0.0f, 1.0f);
-        run.darkened[0][j] = onePoleStep (airL, xL, coefficient (j, 0));
-        run.darkened[1][j] = onePoleStep (airR, xR, coefficient (j, 0));
-    }
-
-    fastEnvelope = fast;
-    slowEnvelope = slow;
-    airState[0] = airL;
-    airState[1] = airR;
-
-    // Direct sound and wet sum, eight samples at a time.
-    for (int32_t j = 0; j < run.padded; j += 8)
-    {
-        const auto gain = [&] (MixGain k) { return load8 (run.gains[k] + j); };
-        const auto ramp = [&] (Ramp r) { return load8 (run.rampValues[r] + j); };
-        const Float8 transient = load8 (run.transient + j);
-        const Float8 earlyDuck = 1.0f - 0.3f * ramp (protectRamp) * transient;
-        const Float8 tailDuck = 1.0f - 0.8f * ramp (protectRamp) * transient;
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const Float8 x = load8 (run.dry[c] + j);
-            const Float8 pan = gain (c == 0 ? panLeftGain : panRightGain);
-            store8 (run.direct[c] + j, (x + (load8 (run.darkened[c] + j) - x) * gain (airAmountGain)) * pan * gain (directGain));
-            store8 (run.wet[c] + j, gain (earlyGain) * load8 (run.early[c] + j) * earlyDuck
-                                        + gain (tailGain) * load8 (run.late[c] + j) * tailDuck);
-        }
-    }
-
-    // Wet low cut and bass focus: recursive again.
-    float lowCutL = lowCutState[0], lowCutR = lowCutState[1], bass = bassFocusState;
-
-    for (int32_t j = 0; j < run.length; ++j)
-    {
-        const float wetL = run.wet[0][j];
-        const float wetR = run.wet[1][j];
-        const float highL = wetL - onePoleStep (lowCutL, wetL, coefficient (j, 1));
-        const float highR = wetR - onePoleStep (lowCutR, wetR, coefficient (j, 1));
-
-        // Below the focus frequency the wet signal becomes mono; above it the side is widened.
-        const float side = (highL - highR) * 0.5f;
-        run.mid[j] = (highR + highL) * 0.5f;
-        run.widened[j] = (side - onePoleStep (bass, side, coefficient (j, 2))) * run.rampValues[widthRamp][j];
-    }
-
-    lowCutState[0] = lowCutL;
-    lowCutState[1] = lowCutR;
-    bassFocusState = bass;
-
-    // Placement amount, routing, output gain and bypass.
-    for (int32_t j = 0; j < run.padded; j += 8)
-    {
-        const auto gain = [&] (MixGain k) { return load8 (run.gains[k] + j); };
-        const auto ramp = [&] (Ramp r) { return load8 (run.rampValues[r] + j); };
-        const Float8 bypass = ramp (bypassRamp);
-        const Int8 bypassed = bypass == 1.0f;
-        const Float8 mid = load8 (run.mid + j);
-        const Float8 widened = load8 (run.widened + j);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const Float8 x = load8 (run.dry[c] + j);
-            const Float8 wet = c == 0 ? mid + widened : mid - widened;
-            const Float8 y = ramp (outputGainRamp) * (gain (placedGain) * (load8 (run.direct[c] + j) * gain (directSendGain) + wet)
-                                                  + gain (dryGain) * x);
-            const Float8 blended = flush8 (y + (x - y) * bypass);
-            store8 (run.out[c] + j, (Float8) (((Int8) x & bypassed) | ((Int8) blended & ~bypassed)));
-        }
-    }
+        glideRun (ramps[r], run.rampValues[r], run.length, run.padded);
 }

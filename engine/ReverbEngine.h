@@ -5,6 +5,7 @@
 #include "LateField.h"
 #include "LinearRamp.h"
 #include "Settings.h"
+#include "VectorKernels.h"
 
 #include <cstdint>
 
@@ -25,9 +26,44 @@ public:
         numRamps
     };
 
+    enum MixGain
+    {
+        directGain, earlyGain, tailGain, panLeftGain, panRightGain, airAmountGain, placedGain,
+        directSendGain, dryGain, numMixGains
+    };
+
     static constexpr int32_t coefficientInterval = maxRunLength;
 
-    void prepare (double newSampleRate, const Settings& settings);
+    // Scratch of one run: a stretch of at most 32 samples in which neither the filter
+    // coefficients nor the banks being heard change, so each stage can process the whole
+    // stretch at once. Rows are padded to whole vectors of eight; the padding holds whatever an
+    // earlier run left there and nothing reads it into a result.
+    struct Run
+    {
+        int32_t length = 0;
+        int32_t padded = 0; // length rounded up to whole vectors of eight
+        bool endsWithUpdate = false;
+        float coefficientsBefore[3] = {}; // air, low cut and bass focus before the run's update
+        float coefficientsAfter[3] = {};  // and after it, for the run's last sample
+        alignas (32) float dry[2][maxRunLength] = {};
+        alignas (32) float early[2][maxRunLength] = {};
+        alignas (32) float preDelayed[2][maxRunLength] = {};
+        alignas (32) float late[2][maxRunLength] = {};
+        alignas (32) float rampValues[numRamps][maxRunLength] = {};
+        alignas (32) float gains[numMixGains][maxRunLength] = {};
+        float cosinePan = 0.0f, panCosine = 1.0f; // the last cosine taken, and of which pan
+        alignas (32) float transient[maxRunLength] = {};
+        alignas (32) float darkened[2][maxRunLength] = {};
+        alignas (32) float wet[2][maxRunLength] = {};
+        alignas (32) float direct[2][maxRunLength] = {};
+        alignas (32) float mid[maxRunLength] = {};
+        alignas (32) float widened[maxRunLength] = {};
+        alignas (32) float out[2][maxRunLength] = {};
+    };
+
+    // Chooses the inner loops of `path` (of the fastest path the processor has when it lacks
+    // that one); by default the fastest.
+    void prepare (double newSampleRate, const Settings& settings, SimdPath path = fastestSimdPath());
     void reset() noexcept;
     void setParameters (const Settings& settings) noexcept;
 
@@ -55,21 +91,14 @@ public:
     float fastEnvelope = 0.0f;
     float slowEnvelope = 0.0f;
     float detectorCoefs[4] = {};
+    SimdPath simdPath = SimdPath::sse2;
+    const VectorKernels* kernels = nullptr;
+    Run run;
 
 private:
-    struct Run;
-
-    enum MixGain
-    {
-        directGain, earlyGain, tailGain, panLeftGain, panRightGain, airAmountGain, placedGain,
-        directSendGain, dryGain, numMixGains
-    };
-
     void updateCoefficients() noexcept;
     float rampTarget (Ramp ramp) const noexcept;
     int32_t nextRunLength (int32_t samplesLeft) const noexcept;
-    void renderEarly (Run& run) noexcept;
-    static void mixGains (Run& run, int32_t first) noexcept;
-    void advanceRamps (Run& run) noexcept;
-    void mixRun (Run& run) noexcept;
+    void renderEarly() noexcept;
+    void advanceRamps() noexcept;
 };

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
 constexpr float discreteThreshold = 0.5f;
+constexpr int messageThreadTimeoutMs = 2000;
 }
 
 //==============================================================================
@@ -136,6 +138,58 @@ int NivolaProcessor::getCurrentProgram()
 
 void NivolaProcessor::setCurrentProgram (int index)
 {
+    programAnnounced.store (true);
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        applyProgram (index);
+        return;
+    }
+
+    // A host selects programs from a thread of its own. Values written there reach the host only
+    // as output changes of the next audio block, and by then the host may have restored a state or
+    // set parameters of its own, which those stale values would overwrite. Written on the message
+    // thread, they reach the host before this call returns, so whatever the host writes next wins.
+    if (! applyProgramOnMessageThread (index))
+        applyProgram (index);
+}
+
+bool NivolaProcessor::applyProgramOnMessageThread (int index)
+{
+    struct Handover
+    {
+        std::atomic<bool> claimed { false };
+        juce::WaitableEvent done { true };
+    };
+
+    auto handover = std::make_shared<Handover>();
+
+    const bool posted = juce::MessageManager::callAsync ([this, handover, index]
+    {
+        if (! handover->claimed.exchange (true))
+            applyProgram (index);
+
+        handover->done.signal();
+    });
+
+    if (! posted)
+        return false;
+
+    // A message thread that stays busy (for instance one that waits for this very thread) must not
+    // hang the host: after the timeout the caller takes the job back, unless it has already begun.
+    if (handover->done.wait (messageThreadTimeoutMs) || handover->claimed.exchange (true))
+    {
+        handover->done.wait();
+        return true;
+    }
+
+    return false;
+}
+
+void NivolaProcessor::applyProgram (int index)
+{
     if (index == initProgram)
     {
         currentProgram.exchange (initProgram);
@@ -200,6 +254,12 @@ bool NivolaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         return true;
 
     return out == mono && in == mono;
+}
+
+//==============================================================================
+void NivolaProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    hostEdits.setHandler (handler);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostEditAnnouncer.h"
 #include "ParameterSpecs.h"
 #include "ReverbEngine.h"
 #include "Settings.h"
@@ -11,7 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-class NivolaProcessor : public juce::AudioProcessor
+class NivolaProcessor : public juce::AudioProcessor,
+                        public juce::VST3ClientExtensions
 {
 public:
     static constexpr int32_t initProgram = 50;
@@ -54,8 +56,16 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // What setStateInformation does with the tree it has read (readHostState): repairs the values
+    // and applies them, the program and the interface scale. A preset file's checked tree is
+    // applied here too, so that the file is parsed once.
+    void restoreState (juce::ValueTree state);
+
     //==============================================================================
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     //==============================================================================
     // Snapshot of the current parameter values, clamped; only loads atomics, so any thread may
@@ -69,6 +79,8 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void processInternal (juce::AudioBuffer<float>& buffer, bool bypassedCall) noexcept;
+    void applyProgram (int index);
+    bool applyProgramOnMessageThread (int index);
     void setParam (const char* parameterId, float plainValue);
 
     ReverbEngine engine;
@@ -77,6 +89,11 @@ private:
     std::atomic<float>* listenParam = nullptr;
     std::atomic<float>* bypassParam = nullptr;
     std::vector<float> monoScratch;
+
+    // Set when a program change has told the host its values; the next state restore then tells
+    // the host the restored ones, so that those are the last the host hears.
+    HostEditAnnouncer hostEdits;
+    std::atomic<bool> programAnnounced { false };
 
 public:
     std::atomic<int32_t> currentProgram { initProgram };

@@ -1,6 +1,7 @@
 #include "NivolaProcessor.h"
 
-#include "XmlSafetyCheck.h"
+#include "InterfaceSizes.h"
+#include "StateReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,35 +10,13 @@
 
 namespace
 {
-const juce::Identifier stateType { "NIVOLA_STATE" };
 const juce::Identifier schemaVersionProperty { "schemaVersion" };
 const juce::Identifier factoryProgramProperty { "factoryProgram" };
 const juce::Identifier uiScaleProperty { "uiScale" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
-// Root tag of an earlier state format with the same content; such data is read as current data.
-constexpr const char* legacyStateType = "QUILBRANE_STATE";
-
 constexpr int currentSchemaVersion = 1;
-
-// First four bytes of JUCE's binary XML block ("VC2!" read as a little-endian integer).
-constexpr juce::uint32 xmlBlockMagic = 0x21324356;
-
-// Applies the same bounds as AudioProcessor::getXmlFromBinary, so the text screened is the text
-// that would be parsed. Blocks that getXmlFromBinary refuses anyway pass.
-bool isSafeToRead (const void* data, int sizeInBytes) noexcept
-{
-    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
-        return true;
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (length <= 0)
-        return true;
-
-    return isSafeXml (static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, length));
-}
 
 // IEEE round-to-nearest narrowing, spelled out because converting a double beyond the float
 // range is undefined behaviour in C++ rather than the infinity the repair rules rely on.
@@ -65,57 +44,71 @@ float narrowToFloat (double value) noexcept
     return (float) value;
 }
 
-// ValueTree has no counterpart of XML text: the conversion drops it anyway, but asserts in Debug
-// builds, so it is removed first. Recursion is bounded by the nesting check done before parsing.
-void removeTextElements (juce::XmlElement& element)
+void writeState (juce::ValueTree state, int program, int scale, juce::MemoryBlock& destData)
 {
-    element.deleteAllTextElements();
+    state.setProperty (schemaVersionProperty, currentSchemaVersion, nullptr);
+    state.setProperty (factoryProgramProperty, program, nullptr);
+    state.setProperty (uiScaleProperty, scale, nullptr);
 
-    for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
+    if (const auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-bool isKnownScale (int scale) noexcept
+// A child holding the current value for each parameter not in presentIds, appended in the order
+// the parameter state itself uses (ascending ID).
+void appendParameterChildren (NivolaProcessor& processor, juce::ValueTree& state, const std::set<juce::String>& presentIds)
 {
-    return scale == 75 || scale == 100 || scale == 125 || scale == 150;
+    juce::StringArray missingIds;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            if (presentIds.count (withId->paramID) == 0)
+                missingIds.add (withId->paramID);
+
+    missingIds.sort (false);
+
+    for (const auto& id : missingIds)
+    {
+        juce::ValueTree child { "PARAM" };
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, (double) processor.apvts.getRawParameterValue (id)->load(), nullptr);
+        state.appendChild (child, nullptr);
+    }
 }
 } // namespace
 
 //==============================================================================
 void NivolaProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState();
-    state.setProperty (schemaVersionProperty, currentSchemaVersion, nullptr);
-    state.setProperty (factoryProgramProperty, (int) currentProgram.load(), nullptr);
-    state.setProperty (uiScaleProperty, (int) uiScale.load(), nullptr);
+    const int program = currentProgram.load();
+    const int scale = uiScale.load();
+    writeState (apvts.copyState(), program, scale, destData);
 
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    // Restored data may carry content of its own (extra root attributes, children that name no
+    // parameter), written back as it came. Written, it may grow past what any reader accepts:
+    // values are written in full, and characters such as '>' or 'é' as references. Rather than
+    // save bytes that could never be restored, such content is then left out.
+    if (destData.getSize() > maximumStateSize)
+    {
+        juce::ValueTree ownState { "NIVOLA_STATE" };
+        appendParameterChildren (*this, ownState, {});
+        writeState (ownState, program, scale, destData);
+    }
 }
 
 void NivolaProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || ! isSafeToRead (data, sizeInBytes))
+    if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto state = readHostState (data, (size_t) sizeInBytes);
 
-    if (xml == nullptr)
-        return;
+    if (state.isValid())
+        restoreState (std::move (state));
+}
 
-    // Compared without regard to case, as JUCE's own tag matching does.
-    const auto& tag = xml->getTagName();
-
-    if (! tag.equalsIgnoreCase (stateType.toString()) && ! tag.equalsIgnoreCase (legacyStateType))
-        return;
-
-    xml->setTagName (stateType.toString());
-    removeTextElements (*xml);
-    auto state = juce::ValueTree::fromXml (*xml);
-
-    if ((int) state.getProperty (schemaVersionProperty, currentSchemaVersion) != currentSchemaVersion)
-        return;
-
+void NivolaProcessor::restoreState (juce::ValueTree state)
+{
     // Values are repaired, never refused: whatever a child holds, the parameter ends up with a
     // legal value, so a damaged project still opens.
     std::set<juce::String> restoredIds;
@@ -140,29 +133,16 @@ void NivolaProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     // The parameter state would give a parameter without a child its default; data that does not
-    // mention a parameter is meant to leave it alone, so it gets a child holding its current value,
-    // appended in the order the parameter state itself uses (ascending ID).
-    juce::StringArray missingIds;
-
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            if (restoredIds.count (withId->paramID) == 0)
-                missingIds.add (withId->paramID);
-
-    missingIds.sort (false);
-
-    for (const auto& id : missingIds)
-    {
-        juce::ValueTree child { "PARAM" };
-        child.setProperty (idProperty, id, nullptr);
-        child.setProperty (valueProperty, (double) apvts.getRawParameterValue (id)->load(), nullptr);
-        state.appendChild (child, nullptr);
-    }
+    // mention a parameter is meant to leave it alone.
+    appendParameterChildren (*this, state, restoredIds);
 
     currentProgram.exchange (juce::jlimit (0, initProgram, (int) state.getProperty (factoryProgramProperty, 0)));
 
     const int scale = state.getProperty (uiScaleProperty, 100);
-    uiScale.store (isKnownScale (scale) ? scale : 100);
+    uiScale.store (nivola::layout::isInterfaceSize (scale) ? scale : 100);
 
     apvts.replaceState (state);
+
+    if (programAnnounced.exchange (false))
+        hostEdits.announceValues (*this);
 }

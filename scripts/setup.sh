@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the screenshots need, the Windows cross
-# build and Wine included.
+# Installs every Debian package the build, the tests and the screenshots need (ardour: a real
+# DAW that loads the built plug-in in the tests), the Windows cross build and Wine included.
 # Idempotent: when everything is present it installs nothing and prints nothing.
 set -euo pipefail
 
@@ -10,12 +10,14 @@ packages=(
     libasound2-dev libxinerama-dev libxrandr-dev libxcursor-dev libx11-dev libxext-dev
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
+    libexpat1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    fonts-dejavu-core fontconfig-config
+    fonts-dejavu-core fonts-droid-fallback fonts-symbola fontconfig-config
     xvfb xauth imagemagick xdotool x11-apps
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     wine wine64
+    ardour
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the static libraries the Windows build needs and Debian does not ship for mingw-w64:
-# libpng, libjpeg, expat (from Debian's source packages, with Debian's patches) and GoogleTest (from /usr/src/googletest).
+# libpng, libjpeg, expat, Google Benchmark (from Debian's source packages, with Debian's patches)
+# and GoogleTest (from /usr/src/googletest).
 # Usage: windows-deps.sh <folder> <jobs>. Everything, sources included, stays inside <folder>;
 # <folder>/prefix is the install prefix. A second run with the same script does nothing.
 set -euo pipefail
@@ -30,7 +31,7 @@ apt_options=(
     -o Debug::NoLocking=1
 )
 apt-get -qq "${apt_options[@]}" update
-(cd "$deps/src" && apt-get -qq "${apt_options[@]}" source --download-only libpng1.6 libjpeg-turbo expat >/dev/null)
+(cd "$deps/src" && apt-get -qq "${apt_options[@]}" source --download-only libpng1.6 libjpeg-turbo expat benchmark >/dev/null)
 
 unpack() { # <name> -> prints the folder of the source with Debian's patches applied
     dpkg-source --no-check -x "$(ls "$deps"/src/"$1"_*.dsc | head -n 1)" "$deps/src/$1" >/dev/null 2>&1
@@ -64,6 +65,9 @@ expat_source=$(unpack expat)/expat
 sed -i 's/^\(#[[:space:]]*\)if XML_DTD == 1$/\1ifdef XML_DTD/' "$expat_source/lib/xmlparse.c"
 build expat "$expat_source" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
     -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
+
+build benchmark "$(unpack benchmark)" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DBENCHMARK_ENABLE_LTO=OFF
 
 build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 

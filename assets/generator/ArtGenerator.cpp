@@ -506,7 +506,7 @@ Path floorLine (Pt a, Pt b)
 void roomDrawing (Graphics& g, const Lettering& letters)
 {
     Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (juce::Rectangle<int> (54, 138, 720, 196));
+    g.reduceClipRegion (layout::roomDrawingClip);
 
     Path walls;
     walls.startNewSubPath (346, 180); walls.lineTo (100, 233); walls.lineTo (119, 310);
@@ -548,11 +548,11 @@ void topBand (Graphics& g, const Lettering& letters)
 
     tray (g, { 300, 26, 368, 62 });
     tray (g, { 940, 26, 226, 62 });
-    window (g, { 354, 32, 260, 50 });
+    window (g, layout::presetWindow.toFloat());
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < (int) layout::interfaceSizes.size(); ++i)
     {
-        const Rect dash { 956.0f + 56.0f * (float) i, 76, 28, 3.5f };
+        const Rect dash = layout::sizeMarker (i);
         g.setColour (Colour (0xff2a2219));
         g.fillRoundedRectangle (dash.expanded (0.6f), 1.6f);
         g.setColour (Colour (0xff6a5237));
@@ -571,7 +571,7 @@ void plate (Graphics& g, Rect r)
 void displayPanel (Graphics& g, const Lettering& letters)
 {
     plate (g, { 36, 120, 756, 302 });
-    window (g, { 52, 136, 724, 200 }, 6.0f);
+    window (g, layout::roomDisplayWindow.toFloat(), 6.0f);
     drawCaps (g, letters, "SPATIAL FIELD", 72, Align::left, 150, 13, peachLight, false);
     roomDrawing (g, letters);
 
@@ -587,7 +587,7 @@ void depthPanel (Graphics& g, const Lettering& letters, const Image& metal)
     knob (g, depthCentre, depthFaceRadius, depthRimRadius, metal);
     drawCaps (g, letters, "NEAR", 856, Align::left, 332, 10, ink);
     drawCaps (g, letters, "FAR", 1115, Align::right, 332, 10, ink);
-    window (g, { 911, 332, 154, 26 });
+    window (g, layout::depthValueWindow.toFloat());
 }
 
 void groupPanels (Graphics& g, const Lettering& letters, const Image& metal)
@@ -611,7 +611,7 @@ void groupPanels (Graphics& g, const Lettering& letters, const Image& metal)
         drawCaps (g, letters, k.caption, k.cx, Align::centre, k.cy - 64, 11, ink);
         tickMarks (g, c, 15, 32, 35, 35, 0);
         knob (g, c, smallFaceRadius, smallRimRadius, metal);
-        window (g, smallValueWindow (k));
+        window (g, k.valueWindow);
     }
 }
 
@@ -635,7 +635,7 @@ void bottomBand (Graphics& g, const Lettering& letters)
     makerLogo (g, { 62, 903 });
     drawCaps (g, letters, "DROVASK AUDIO", 84, Align::left, 897.5f, 11, ink);
 
-    window (g, { 244, 876, 712, 54 }, 5.0f);
+    window (g, layout::statusWindow.toFloat(), 5.0f);
     recess (g, { 980, 872, 184, 62 }, 6.0f, 0.8f);
 }
 

@@ -1,31 +1,40 @@
 #pragma once
 
+#include "FaceLayout.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
 
-// Where the windows, key faces and knobs of the editor's face sit, in its 1200 x 960 design
-// units. The art is rendered at two pixels per unit; the editor places its widgets on these
-// same rectangles, so they must not drift.
+// The face's layout (FaceLayout.h, shared with the editor) as the art draws it, in floating-point
+// design units, with what only the art needs: knob radii, key kinds and the lamp. The art is
+// rendered at two pixels per unit.
 namespace art
 {
 using Rect = juce::Rectangle<float>;
 using Pt = juce::Point<float>;
+namespace layout = nivola::layout;
 
 inline constexpr int scale = 2;
-inline constexpr int faceWidth = 1200, faceHeight = 960, stripHeight = 424;
+inline constexpr int faceWidth = layout::designWidth, faceHeight = layout::designHeight, stripHeight = 424;
 
-struct KnobPlace { float cx, cy; const char* caption; };
+struct KnobPlace { float cx, cy; const char* caption; Rect valueWindow; };
 
-inline const KnobPlace smallKnobs[] = {
-    { 96, 550, "ROOM WIDTH" }, { 214, 550, "SOURCE WIDTH" }, { 332, 550, "ABSORPTION" },
-    { 476, 550, "EARLY" }, { 600, 550, "TAIL" }, { 724, 550, "AIR" },
-    { 868, 550, "DECAY" }, { 986, 550, "DAMPING" }, { 1104, 550, "MOTION" },
-    { 96, 758, "TRANSIENTS" }, { 214, 758, "LOW CUT" }, { 332, 758, "BASS FOCUS" },
-    { 476, 758, "POSITION" }, { 600, 758, "WET WIDTH" }, { 724, 758, "LEVEL COMP." },
-    { 900, 758, "PLACEMENT" }, { 1072, 758, "OUTPUT" } };
+// Every knob but the depth knob, in the editor's order.
+inline std::vector<KnobPlace> smallKnobPlaces()
+{
+    std::vector<KnobPlace> knobs;
+    for (size_t i = 1; i < layout::knobPlaces.size(); ++i)
+    {
+        const auto& k = layout::knobPlaces[i];
+        knobs.push_back ({ (float) k.centreX, (float) k.centreY, k.caption, layout::smallValueWindow (k).toFloat() });
+    }
+    return knobs;
+}
 
-inline constexpr Pt depthCentre { 988.0f, 245.0f };
+inline const std::vector<KnobPlace> smallKnobs = smallKnobPlaces();
+
+inline const Pt depthCentre { (float) layout::depthKnob.centreX, (float) layout::depthKnob.centreY };
 inline constexpr float depthFaceRadius = 63, depthRimRadius = 71, smallFaceRadius = 22, smallRimRadius = 29;
 
 enum class KeyKind { arrow, plain, bar, lamp };
@@ -33,32 +42,30 @@ struct KeyFace { Rect face; KeyKind kind; float barWidth; };
 
 inline std::vector<KeyFace> keyFaces()
 {
-    std::vector<KeyFace> keys { { { 306, 32, 44, 50 }, KeyKind::arrow, 0 },
-                                { { 618, 32, 44, 50 }, KeyKind::arrow, 0 } };
+    std::vector<KeyFace> keys { { layout::previousKey.toFloat(), KeyKind::arrow, 0 },
+                                { layout::nextKey.toFloat(), KeyKind::arrow, 0 } };
     for (int i = 0; i < 3; ++i)
-        keys.push_back ({ { 684.0f + 84.0f * (float) i, 26, 76, 62 }, KeyKind::plain, 0 });
-    for (int i = 0; i < 4; ++i)
-        keys.push_back ({ { 944.0f + 56.0f * (float) i, 30, 52, 40 }, KeyKind::plain, 0 });
+        keys.push_back ({ layout::fileKey (i).toFloat(), KeyKind::plain, 0 });
+    for (int i = 0; i < (int) layout::interfaceSizes.size(); ++i)
+        keys.push_back ({ layout::sizeKey (i).toFloat(), KeyKind::plain, 0 });
     for (int i = 0; i < 2; ++i)
-        keys.push_back ({ { 52.0f + 118.0f * (float) i, 372, 108, 36 }, KeyKind::bar, 52 });
+        keys.push_back ({ layout::routingKey (i).toFloat(), KeyKind::bar, 52 });
     for (int j = 0; j < 4; ++j)
-        keys.push_back ({ { 310.0f + 118.0f * (float) j, 372, 112, 36 }, KeyKind::bar, 56 });
-    keys.push_back ({ { 848, 372, 280, 36 }, KeyKind::lamp, 0 });
+        keys.push_back ({ layout::listenKey (j).toFloat(), KeyKind::bar, 56 });
+    keys.push_back ({ layout::bypassKey.toFloat(), KeyKind::lamp, 0 });
     return keys;
 }
 
 inline constexpr Pt lampCentre { 872.0f, 390.0f };
 
-inline Rect smallValueWindow (const KnobPlace& k) { return { k.cx - 46, k.cy + 37, 92, 26 }; }
-
 inline std::vector<Rect> windows()
 {
-    std::vector<Rect> list { { 52, 136, 724, 200 }, { 354, 32, 260, 50 }, { 244, 876, 712, 54 }, { 911, 332, 154, 26 } };
+    std::vector<Rect> list { layout::roomDisplayWindow.toFloat(), layout::presetWindow.toFloat(),
+                             layout::statusWindow.toFloat(), layout::depthValueWindow.toFloat() };
     for (auto& k : smallKnobs)
-        list.push_back (smallValueWindow (k));
+        list.push_back (k.valueWindow);
     return list;
 }
-
 
 // Verifies written art in folder; prints what fails and returns a process exit code.
 int checkArt (const juce::File& folder);

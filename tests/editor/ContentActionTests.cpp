@@ -393,3 +393,132 @@ TEST_F (ContentActionTest, ASaveIntoAVanishedFolderTellsTheUser)
     EXPECT_TRUE (saver->isVisible());
     EXPECT_FALSE (nivola::ui::getPresetFolder().exists());
 }
+
+//==============================================================================
+namespace
+{
+// Runs the message loop, timers included, until done() holds or about a second has passed.
+template <typename Condition>
+bool runUntil (Condition done)
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        editortest::runPendingMessages();
+
+        if (done())
+            return true;
+
+        juce::Thread::sleep (10);
+    }
+
+    return false;
+}
+} // namespace
+
+TEST_F (ContentActionTest, OnScreenCategorySubMenusNeverOpenUnderThePointer)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    auto& c = contentObject();
+    auto* peer = &putEditorOnScreen();
+    // A menu closes at once while none of the program's windows has the keyboard.
+    ASSERT_TRUE (runUntil ([&] { editor->toFront (true); return peer->isFocused(); }));
+    const int childrenBefore = c.getNumChildComponents();
+    const auto categories = entriesOf (c.makePresetMenu());
+
+    for (const int percent : { 75, 100, 125, 150 })
+    {
+        dynamic_cast<NivolaEditor&> (*editor).setUiScale (percent);
+
+        // The seven categories follow "Init" and a separator.
+        for (int category = 2; category < 9; ++category)
+        {
+            // Along the whole row: its left end, its middle and the chevron at its right end.
+            for (const float along : { 0.02f, 0.5f, 0.98f })
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                editortest::runPendingMessages();
+                click ("preset");
+                ASSERT_EQ (c.getNumChildComponents(), childrenBefore + 1);
+                auto* row = c.getChildComponent (childrenBefore)->getChildComponent (category);
+                ASSERT_NE (row, nullptr);
+
+                const auto rowArea = row->getScreenBounds().toFloat();
+                const auto pointer = juce::Point<float> (rowArea.getX() + along * rowArea.getWidth(), rowArea.getCentreY()).roundToInt();
+                juce::Desktop::setMousePosition (pointer);
+
+                const auto where = juce::String (percent) + " % category " + juce::String (category - 1) + " at " + juce::String (along);
+                ASSERT_TRUE (runUntil ([&] { return c.getNumChildComponents() == childrenBefore + 2; })) << where;
+                const auto subMenu = c.getChildComponent (childrenBefore + 1)->getScreenBounds();
+                EXPECT_FALSE (subMenu.contains (pointer)) << where << ": " << subMenu.toString() << " pointer " << pointer.toString();
+            }
+        }
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    editortest::runPendingMessages();
+    EXPECT_EQ (processor->currentProgram.load(), NivolaProcessor::initProgram);
+}
+
+namespace
+{
+// The brightest pixel of a text field, away from its caret and outline: how strongly its text
+// (or its hint) shows.
+float brightestText (juce::TextEditor& field)
+{
+    const auto image = field.createComponentSnapshot (field.getLocalBounds(), true, 1.0f);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    float brightest = 0.0f;
+
+    for (int y = 6; y < image.getHeight() - 6; ++y)
+        for (int x = 16; x < image.getWidth() - 6; ++x)
+            brightest = std::max (brightest, data.getPixelColour (x, y).getBrightness());
+
+    return brightest;
+}
+} // namespace
+
+TEST_F (ContentActionTest, OnScreenTheSaveOverlayTakesTypingAndEscapeInItsNameField)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    auto& c = contentObject();
+    auto* peer = &putEditorOnScreen();
+    ASSERT_TRUE (runUntil ([&] { editor->toFront (true); return peer->isFocused(); }));
+
+    click ("save");
+    auto* saver = dynamic_cast<nivola::ui::PresetOverlay*> (c.overlay.get());
+    ASSERT_NE (saver, nullptr);
+    auto& field = saver->nameEditor;
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+
+    // The hint shows in the focused, empty field, clearly dimmer than typed text.
+    const float background = juce::Colour (0xff101820).getBrightness();
+    const float hint = brightestText (field);
+
+    // Keys as the window system hands them on: to the focused component first, then up to its
+    // parents until one uses the key.
+    for (const auto character : juce::String ("Escaped"))
+        peer->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+
+    editortest::runPendingMessages();
+    EXPECT_EQ (field.getText(), "Escaped");
+    const float typed = brightestText (field);
+    EXPECT_GT (hint, background + 0.15f) << "the hint does not show";
+    EXPECT_LT (hint, 0.6f * typed) << "the hint looks like typed text";
+
+    for (const auto mods : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
+    {
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey, mods, 0));
+        editortest::runPendingMessages();
+        EXPECT_TRUE (saver->isVisible());
+    }
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    editortest::runPendingMessages();
+    EXPECT_FALSE (saver->isVisible());
+    EXPECT_FALSE (saver->isCurrentlyModal());
+    EXPECT_FALSE (nivola::ui::getPresetFolder().getChildFile ("Escaped.nivola").exists());
+}

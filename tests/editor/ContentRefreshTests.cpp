@@ -1,5 +1,6 @@
 #include "Assets.h"
 #include "EditorTestSupport.h"
+#include "FaceLayout.h"
 #include "RoomDisplay.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +204,7 @@ TEST_F (ContentRefreshTest, RoomDrawingShowsTheSourceWhereItIsPlaced)
         // The ring around it and the readout.
         EXPECT_GT (countPixels (image, juce::Rectangle<int> ((int) source.x - 20, (int) source.y - 20, 40, 40), looksLikeAccent), 60);
         EXPECT_GT (countPixels (image, { 630, 144, 122, 28 }, looksLikeAccent), 30);
-        EXPECT_GT (countPixels (image, { 54, 138, 720, 196 }, isReflection), 100);
+        EXPECT_GT (countPixels (image, nivola::ui::roomDrawingClip, isReflection), 100);
     }
 }
 
@@ -243,12 +244,12 @@ TEST_F (ContentRefreshTest, SizeMarkerSitsUnderTheActiveSizeKey)
 {
     for (const int i : { 0, 2, 3 })
     {
-        dynamic_cast<NivolaEditor&> (*editor).setUiScale (75 + 25 * i);
+        dynamic_cast<NivolaEditor&> (*editor).setUiScale (nivola::layout::interfaceSizes[(size_t) i]);
         contentObject().timerCallback();
         const auto image = content().createComponentSnapshot (content().getLocalBounds(), true, 1.0f);
 
         for (int j = 0; j < 4; ++j)
-            EXPECT_EQ (countPixels (image, { 956 + 56 * j, 76, 28, 4 }, looksLikeAccent) > 40, i == j) << i << " " << j;
+            EXPECT_EQ (countPixels (image, nivola::layout::sizeMarker (j).getSmallestIntegerContainer(), looksLikeAccent) > 40, i == j) << i << " " << j;
     }
 }
 

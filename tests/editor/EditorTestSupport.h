@@ -32,6 +32,8 @@ inline bool presetFolderIsPrivate()
         && nivola::ui::getPresetFolder().isAChildOf (home);
 }
 
+void ignoreWindowSystemErrors();
+
 // Delivers every posted message, including the ones posted while delivering.
 inline void runPendingMessages()
 {
@@ -89,6 +91,16 @@ protected:
     ~EditorTest() override
     {
         closeEditor();
+    }
+
+    // Shows the editor in a window of its own at the top left of the screen, as a host does.
+    juce::ComponentPeer& putEditorOnScreen()
+    {
+        editortest::ignoreWindowSystemErrors();
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        return *editor->getPeer();
     }
 
     NivolaEditor& openEditor()

@@ -231,6 +231,41 @@ TEST_F (EditorContentTest, EveryKeyIsSafeToClickAndOnlyTheRefreshLightsKeys)
     EXPECT_FLOAT_EQ (plainValue ("bypass"), 1.0f);
 }
 
+TEST_F (EditorContentTest, ShiftDragsMoveAKnobATenthAsFar)
+{
+    auto& slider = child<juce::Slider> ("room");
+    const auto start = slider.getLocalBounds().getCentre().toFloat();
+
+    // A drag of 60 units up, with mods held from press to release, as JUCE delivers it.
+    auto drag = [&] (juce::ModifierKeys mods)
+    {
+        processor->setCurrentProgram (NivolaProcessor::initProgram);
+        const auto before = plainValue ("room");
+        const auto pressed = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        const auto now = juce::Time::getCurrentTime();
+        auto event = [&] (juce::Point<float> at, juce::ModifierKeys m)
+        {
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, m, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, &slider, &slider, now, start, now, 1, at != start);
+        };
+
+        slider.mouseDown (event (start, pressed));
+
+        for (int step = 1; step <= 6; ++step)
+            slider.mouseDrag (event (start.translated (0.0f, -10.0f * (float) step), pressed));
+
+        slider.mouseUp (event (start.translated (0.0f, -60.0f), mods));
+        return plainValue ("room") - before;
+    };
+
+    const auto plain = drag ({});
+    const auto fine = drag (juce::ModifierKeys::shiftModifier);
+
+    // The room's 4 to 30 m over 240 units of travel.
+    EXPECT_NEAR (plain, 6.5f, 0.01f);
+    EXPECT_NEAR (fine, 0.65f, 0.01f);
+}
+
 TEST_F (EditorContentTest, TypedValuesAreAppliedLimitedOrRejected)
 {
     struct Case
@@ -255,7 +290,9 @@ TEST_F (EditorContentTest, TypedValuesAreAppliedLimitedOrRejected)
         { "decay", "0.01", 0.15f, "0.15 s", true },
         { "lowcut", "abc", 90.0f, "90 Hz", false },
         { "room", "12 s", 10.0f, "10.0 m", false },
-        { "damping", "1e306 khz", 6500.0f, "6.50 kHz", false },
+        { "damping", "1e306 k", 18000.0f, "18.00 kHz", true },
+        { "damping", "-1e306 khz", 800.0f, "0.80 kHz", true },
+        { "damping", "nan k", 6500.0f, "6.50 kHz", false },
     };
 
     for (const auto& c : cases)

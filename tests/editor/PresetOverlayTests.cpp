@@ -15,6 +15,7 @@ const juce::String saveFailed = "The file could not be saved. Check that the pre
 const juce::String loadFailed = "This is not a valid NIVOLA preset file. Check the name or file path.";
 const juce::String askOverwrite = "This preset already exists. Click OVERWRITE to replace it, or choose another name.";
 const juce::String noName = "Enter a preset name first.";
+const juce::String unusableName = "This name cannot be used as a file name. Choose another name.";
 } // namespace
 
 // One overlay on its own, with an onCommit that records what it was asked to do.
@@ -75,13 +76,14 @@ TEST_F (PresetOverlayTest, SaveNamesResolveToALegalFileInsideTheFolder)
         { "C:\\Temp\\x", "CTempx.nivola" },
         { "a/b", "ab.nivola" },
         { "/etc/passwd", "etcpasswd.nivola" },
-        { "../../escape", "....nivola" },
+        { "../../escape", "escape.nivola" },
         { "Vocal 1.5", "Vocal 1.nivola" },
         { "Hall.nivola", "Hall.nivola" },
         { "What? <Now>*|", "What Now.nivola" },
         { "..", nullptr },
         { ".", nullptr },
-        { "~", nullptr },
+        { "~", "~.nivola" },
+        { "~Lofi", "~Lofi.nivola" },
         { "///", nullptr },
         { "\"/\"", nullptr },
     };
@@ -96,7 +98,7 @@ TEST_F (PresetOverlayTest, SaveNamesResolveToALegalFileInsideTheFolder)
         if (c.fileName == nullptr)
         {
             EXPECT_TRUE (committed.empty()) << c.typed;
-            EXPECT_EQ (overlay->messageLabel.getText(), saveFailed) << c.typed;
+            EXPECT_EQ (overlay->messageLabel.getText(), unusableName) << c.typed;
             continue;
         }
 
@@ -128,6 +130,7 @@ TEST_F (PresetOverlayTest, LoadTakesAnAbsolutePathAsItIsAndAnythingElseAsAName)
         { "  '" + outside.getFullPathName() + "'  ", outside },
         { "Hall", folder.getChildFile ("Hall.nivola") },
         { "sub/Hall", folder.getChildFile ("subHall.nivola") },
+        { "~Lofi", juce::File (folder.getFullPathName() + "/~Lofi.nivola") },
     };
 
     // What counts as absolute is the platform's rule.

@@ -1,5 +1,6 @@
 #include "Assets.h"
 #include "EditorTestSupport.h"
+#include "FaceLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 
 using editortest::countPixels;
 using editortest::looksLikeAccent;
+using nivola::layout::KnobPlace;
+using nivola::layout::knobPlaces;
+namespace layout = nivola::layout;
 
 namespace
 {
@@ -40,19 +44,55 @@ juce::Colour faceColour (const juce::Image& face, int x, int y)
     return juce::Colour ((juce::uint8) (r / 4), (juce::uint8) (g / 4), (juce::uint8) (b / 4));
 }
 
-struct KnobPlace
+// Whether the line of pixels at position `line` across area (a column when alongColumns, else a
+// row) stands out from the lines on both sides over most of its length: the mark a frame leaves
+// where two of its slices meet between device pixels and the background shows through. Text and
+// the art's own texture differ from their neighbours only here and there along a line.
+bool isSeam (const juce::Image& image, juce::Rectangle<int> area, int line, bool alongColumns)
 {
-    const char* id;
-    float cx, cy;
-};
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const int length = alongColumns ? area.getHeight() : area.getWidth();
+    int standsOut = 0;
 
-const KnobPlace knobPlaces[] = {
-    { "depth", 988, 245 },  { "room", 96, 550 },    { "spread", 214, 550 },  { "absorption", 332, 550 },
-    { "early", 476, 550 },  { "tail", 600, 550 },   { "air", 724, 550 },     { "decay", 868, 550 },
-    { "damping", 986, 550 }, { "motion", 1104, 550 }, { "protect", 96, 758 }, { "lowcut", 214, 758 },
-    { "lowfocus", 332, 758 }, { "pan", 476, 758 },  { "width", 600, 758 },   { "levellock", 724, 758 },
-    { "mix", 900, 758 },    { "output", 1072, 758 },
-};
+    for (int i = 0; i < length; ++i)
+    {
+        const auto at = [&] (int offset)
+        {
+            return alongColumns ? data.getPixelColour (line + offset, area.getY() + i)
+                                : data.getPixelColour (area.getX() + i, line + offset);
+        };
+
+        if (editortest::colourDistance (at (0), at (-1)) > 3 && editortest::colourDistance (at (0), at (1)) > 3)
+            ++standsOut;
+    }
+
+    return standsOut * 5 > length * 4;
+}
+
+// Every seam along the sides of a frame drawn into designArea at scale, as "x 123" or "y 45" in
+// device pixels; empty when there is none. Slices meet 12 or 16 units inside each side, so the
+// bands from the steel rim to 20 units inside are scanned, each line across the whole frame.
+juce::String seamsAlongTheSides (const juce::Image& image, juce::Rectangle<int> designArea, float scale)
+{
+    const auto toDevice = [scale] (juce::Rectangle<int> r)
+    {
+        return r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+    };
+
+    const auto insideRim = toDevice (designArea.reduced (5));
+    const auto middle = toDevice (designArea.reduced (20));
+    juce::StringArray seams;
+
+    for (int x = insideRim.getX() + 1; x < insideRim.getRight() - 1; ++x)
+        if ((x < middle.getX() || x >= middle.getRight()) && isSeam (image, insideRim, x, true))
+            seams.add ("x " + juce::String (x));
+
+    for (int y = insideRim.getY() + 1; y < insideRim.getBottom() - 1; ++y)
+        if ((y < middle.getY() || y >= middle.getBottom()) && isSeam (image, insideRim, y, false))
+            seams.add ("y " + juce::String (y));
+
+    return seams.joinIntoString (", ");
+}
 } // namespace
 
 // The editor as a user first sees it, rendered without a screen; the pictures are written next to
@@ -73,7 +113,7 @@ protected:
         const bool isDepth = juce::String (k.id) == "depth";
         const float radius = isDepth ? 56.0f : 16.0f;
         const float angle = juce::degreesToRadians (225.0f - parameter (k.id).getValue() * 270.0f);
-        return { k.cx + radius * std::cos (angle), k.cy - radius * std::sin (angle) };
+        return { (float) k.centreX + radius * std::cos (angle), (float) k.centreY - radius * std::sin (angle) };
     }
 
     static bool accentAround (const juce::Image& image, juce::Point<float> p)
@@ -87,8 +127,8 @@ TEST_F (EditorSnapshotTest, DesignSizeShowsTheFaceWithPointersKeysAndTexts)
 {
     const auto image = render (100);
     savePng (image, "editor_100.png");
-    ASSERT_EQ (image.getWidth(), 1200);
-    ASSERT_EQ (image.getHeight(), 960);
+    ASSERT_EQ (image.getWidth(), layout::designWidth);
+    ASSERT_EQ (image.getHeight(), layout::designHeight);
 
     const auto assets = nivola::ui::getAssets();
     const auto& face = assets->images[nivola::ui::faceImage];
@@ -104,7 +144,7 @@ TEST_F (EditorSnapshotTest, DesignSizeShowsTheFaceWithPointersKeysAndTexts)
     {
         const auto middle = pointerMiddle (k);
         EXPECT_TRUE (accentAround (image, middle)) << k.id;
-        EXPECT_FALSE (accentAround (image, { 2.0f * k.cx - middle.x, 2.0f * k.cy - middle.y })) << k.id;
+        EXPECT_FALSE (accentAround (image, { 2.0f * (float) k.centreX - middle.x, 2.0f * (float) k.centreY - middle.y })) << k.id;
     }
 
     // Every value text sits inside its dark window, centred; the window edges stay dark.
@@ -113,8 +153,7 @@ TEST_F (EditorSnapshotTest, DesignSizeShowsTheFaceWithPointersKeysAndTexts)
     for (const auto& k : knobPlaces)
     {
         const bool isDepth = juce::String (k.id) == "depth";
-        const auto window = isDepth ? juce::Rectangle<int> (911, 332, 154, 26)
-                                    : juce::Rectangle<int> ((int) k.cx - 46, (int) k.cy + 37, 92, 26);
+        const auto window = isDepth ? layout::depthValueWindow : layout::smallValueWindow (k);
         const auto textArea = window.withSizeKeepingCentre (window.getWidth() / 2, window.getHeight());
 
         EXPECT_GT (countPixels (image, textArea, looksLikeAccent), 10) << k.id;
@@ -124,8 +163,8 @@ TEST_F (EditorSnapshotTest, DesignSizeShowsTheFaceWithPointersKeysAndTexts)
 
     // Captions of keys that are off are drawn on the face, not beside it.
     const auto isCaption = [] (juce::Colour c) { return editortest::colourDistance (c, nivola::ui::MUTED) < 36; };
-    const juce::Rectangle<int> captionedFaces[] = { { 684, 26, 76, 62 }, { 944, 30, 52, 40 }, { 170, 372, 108, 36 },
-                                                    { 664, 372, 112, 36 }, { 848, 372, 280, 36 }, { 306, 32, 44, 50 } };
+    const juce::Rectangle<int> captionedFaces[] = { layout::fileKey (0), layout::sizeKey (0), layout::routingKey (1),
+                                                    layout::listenKey (3), layout::bypassKey, layout::previousKey };
 
     for (const auto& faceRect : captionedFaces)
     {
@@ -161,18 +200,57 @@ TEST_F (EditorSnapshotTest, PointersFollowTheParameters)
 
 TEST_F (EditorSnapshotTest, EveryInterfaceSizeScalesTheWholeFace)
 {
-    for (const int percent : { 75, 125, 150 })
+    for (const int percent : layout::interfaceSizes)
     {
         const auto image = render (percent);
         savePng (image, "editor_" + juce::String (percent) + ".png");
 
         const float s = (float) percent / 100.0f;
-        ASSERT_EQ (image.getWidth(), juce::roundToInt (1200 * s)) << percent;
+        ASSERT_EQ (image.getWidth(), juce::roundToInt ((float) layout::designWidth * s)) << percent;
 
-        const auto depthPointer = pointerMiddle (knobPlaces[0]) * s;
+        const auto depthPointer = pointerMiddle (layout::depthKnob) * s;
         EXPECT_TRUE (accentAround (image, depthPointer)) << percent;
         EXPECT_GT (countPixels (image, juce::Rectangle<float> (250, 878, 700, 50).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(),
                                 looksLikeAccent), 100) << percent;
+        closeEditor();
+    }
+}
+
+TEST_F (EditorSnapshotTest, FramedPanelsAreSeamlessAtEveryInterfaceSize)
+{
+    // A one-line menu and a two-line one, each with a number of rows whose edges fall between
+    // device pixels at 75 % and 125 %.
+    const juce::Point<int> menuSizes[] = { { 364, 138 }, { 604, 246 } };
+
+    for (const int percent : layout::interfaceSizes)
+    {
+        const float s = (float) percent / 100.0f;
+        auto& ed = openEditor();
+        ed.setUiScale (percent);
+
+        ed.showHelp();
+        auto image = ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f);
+        savePng (image, "help_" + juce::String (percent) + ".png");
+        EXPECT_EQ (seamsAlongTheSides (image, { 272, 158, 656, 654 }, s), "") << "help overlay at " << percent;
+
+        contentObject().fileDialog (true);
+        image = ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f);
+        savePng (image, "save_" + juce::String (percent) + ".png");
+        EXPECT_EQ (seamsAlongTheSides (image, { 280, 182, 640, 620 }, s), "") << "preset overlay at " << percent;
+
+        // A menu window is scaled like the editor it opens from, its frame drawn from its origin.
+        for (const auto size : menuSizes)
+        {
+            juce::Image menu (juce::Image::RGB, juce::roundToInt ((float) size.x * s), juce::roundToInt ((float) size.y * s), true);
+            juce::Graphics g (menu);
+            g.fillAll (juce::Colour (0xff9a9f9f));
+            g.addTransform (juce::AffineTransform::scale (s));
+            contentObject().skin.drawPopupMenuBackground (g, size.x, size.y);
+
+            EXPECT_EQ (seamsAlongTheSides (menu, { 0, 0, size.x, size.y }, s), "")
+                << "menu " << size.x << " x " << size.y << " at " << percent;
+        }
+
         closeEditor();
     }
 }

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using nivola::ui::formatValue;
@@ -89,6 +90,9 @@ const ParseCase acceptedCases[] = {
     { "damping", "12kHz", 12000.0 },
     { "damping", "6500 Hz", 6500.0 },
     { "damping", "6.5", 6.5 },
+    // Finite as typed, infinite once scaled to hertz: still a number, which the caller limits.
+    { "damping", "1e306 k", std::numeric_limits<double>::infinity() },
+    { "damping", "-1e306 khz", -std::numeric_limits<double>::infinity() },
     { "room", "12 m", 12.0 },
     { "room", "12M", 12.0 },
     { "room", "50", 50.0 },
@@ -129,8 +133,6 @@ const RejectCase rejectedCases[] = {
     { "damping", "12 m" },
     { "output", "3 d b" },
     { "output", "1e400" },
-    // Finite as typed, infinite once scaled to hertz.
-    { "damping", "1e306 khz" },
 };
 
 // Rejected for every parameter.

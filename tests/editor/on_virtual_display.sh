@@ -10,4 +10,4 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
 fi
 
 export ASAN_OPTIONS=detect_leaks=0
-exec timeout 100 xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$@"
+exec timeout 400 xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$@"

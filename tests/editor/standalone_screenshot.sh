@@ -16,19 +16,10 @@ for tool in xvfb-run Xvfb import xdotool convert; do
     fi
 done
 
-if [ "${NIVOLA_SCREENSHOT_INNER:-}" != 1 ]; then
-    # A private home keeps the program away from the user's settings file and starts it at the
-    # default state and interface size.
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
-    mkdir -p "$scratch/home"
-    HOME="$scratch/home" NIVOLA_SCREENSHOT_INNER=1 \
-        timeout 100 xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" bash "$0" "$program" "$shot"
-    exit $?
-fi
+source "$(dirname "$0")/private_home.sh"
+run_in_private_home 100 1600x1200 "$program" "$shot"
 
 # Inside the virtual display from here on.
-export ASAN_OPTIONS=detect_leaks=0
 "$program" >/dev/null 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT

@@ -17,19 +17,11 @@ for tool in xvfb-run Xvfb import xdotool convert compare; do
     fi
 done
 
-if [ "${NIVOLA_SESSION_INNER:-}" != 1 ]; then
-    # A private home: the program's settings file and the preset folder are made there, and it
-    # starts at the default state and size.
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
-    mkdir -p "$scratch/home" "$out"
-    HOME="$scratch/home" NIVOLA_SESSION_INNER=1 \
-        timeout 200 xvfb-run -a -s "-screen 0 1760x1440x24 -nolisten tcp" bash "$0" "$program" "$out"
-    exit $?
-fi
+mkdir -p "$out"
+source "$(dirname "$0")/private_home.sh"
+run_in_private_home 200 1760x1440 "$program" "$out"
 
 # Inside the virtual display from here on.
-export ASAN_OPTIONS=detect_leaks=0
 presets="$HOME/Documents/DROVASK AUDIO/NIVOLA/Presets"
 "$program" >/dev/null 2>&1 &
 pid=$!
@@ -136,6 +128,36 @@ menu_open() {
     crop .below 380 100 200 60
     [ "$(differing "$out/.below.ppm" "$out/.below_closed.ppm")" -gt 2000 ]
 }
+
+# First a click on a category, after a pause long enough for its sub-menu to open: the click
+# only opens the sub-menu, and no preset is chosen.
+if wait_for 10 menu_open; then
+    xdotool mousemove "$(sx 484)" "$(sy 199)"
+    sleep 0.6
+    xdotool click 1
+    sleep 0.8
+    shot session_2_category_clicked
+    xdotool key Escape
+    sleep 0.3
+    xdotool key Escape
+else
+    fail "the preset menu did not open"
+fi
+menu_closed() {
+    crop .below 380 100 200 60
+    [ "$(differing "$out/.below.ppm" "$out/.below_closed.ppm")" -lt 200 ]
+}
+wait_for 10 menu_closed || fail "Escape did not close the preset menu"
+# The open sub-menu covers the knobs: they are compared once the menus are gone.
+crop .knobs 40 440 1120 400
+crop .preset 354 32 260 50
+if [ "$(differing "$out/.knobs.ppm" "$out/knobs_init.ppm")" -lt 50 ] \
+    && [ "$(differing "$out/.preset.ppm" "$out/preset_init.ppm")" -lt 50 ]; then
+    pass "a click on a category changed no setting"
+else
+    fail "a click on a category chose a preset"
+fi
+click_at 484 57
 if wait_for 10 menu_open; then
     pass "the preset menu opened"
     shot session_2_preset_menu
@@ -207,12 +229,32 @@ click_at 988 390
 brighter() { [ "$(brightness 10 460 20 40)" -ge $(( steel_before - 3 )) ]; }
 wait_for 10 brighter && pass "a second click ended the bypass" || fail "the bypass stayed on"
 
-# 4. Save: the overlay opens, the name is typed and Return saves it into the preset folder.
-click_at 722 57
+# 4. Save: the overlay opens with the keyboard in its name field. Escape while a name is typed
+#    there closes it without saving; the next time the name is typed and Return saves it into
+#    the preset folder.
 overlay_open() { [ "$(brightness 10 460 20 40)" -lt $(( steel_before * 60 / 100 )) ]; }
+closed() { [ "$(brightness 10 460 20 40)" -ge $(( steel_before - 3 )) ]; }
+click_at 722 57
+if wait_for 10 overlay_open; then
+    sleep 0.3
+    xdotool type --delay 40 "Escaped"
+    sleep 0.3
+    xdotool key Escape
+    if wait_for 10 closed; then
+        pass "Escape in the name field closed the save overlay"
+    else
+        fail "Escape in the name field left the save overlay open"
+        xdotool mousemove "$(sx 388)" "$(sy 744)" click 1
+        wait_for 10 closed || true
+    fi
+    [ -e "$presets/Escaped.nivola" ] && fail "Escape saved a preset"
+else
+    fail "the save overlay did not open"
+fi
+
+click_at 722 57
 if wait_for 10 overlay_open; then
     pass "the save overlay opened"
-    click_at 600 596
     sleep 0.3
     xdotool type --delay 40 "Session Test"
     sleep 0.3
@@ -232,7 +274,6 @@ if wait_for 10 saved; then
 else
     fail "no preset file appeared"
 fi
-closed() { [ "$(brightness 10 460 20 40)" -ge $(( steel_before - 3 )) ]; }
 wait_for 10 closed && pass "the save overlay closed" || fail "the save overlay stayed open"
 
 # 5. Another preset, then load the saved one back from the list.

@@ -199,6 +199,45 @@ TEST (LinearRamp, GlidesLinearlyAndLandsExactlyOnTarget)
     }
 }
 
+// A run's glide values go into one row of a table whose rows lie back to back, so a write past
+// the row's padded end would silently change the next row. Every glide state that a run can meet
+// (ending before, inside or after the run, on and off a vector boundary) is tried against a row
+// followed by guard slots.
+TEST (LinearRamp, GlideRunFillsItsRowAndNothingPastIt)
+{
+    constexpr int32_t guardSlots = 16;
+    constexpr float guard = -12345.0f;
+
+    for (int32_t length = 1; length <= maxRunLength; ++length)
+        for (int32_t remaining = 0; remaining <= maxRunLength + 2; ++remaining)
+        {
+            SCOPED_TRACE (testing::Message() << "run of " << length << ", " << remaining << " steps left");
+            const int32_t padded = (length + 7) & ~7;
+            LinearRamp ramp, stepped;
+            ramp.snapTo (0.25f);
+            ramp.setTarget (0.75f, maxRunLength + 2);
+            ramp.remaining = remaining;
+            stepped = ramp;
+
+            std::vector<float> row ((size_t) (padded + guardSlots), guard);
+            glideRun (ramp, row.data(), length, padded);
+
+            for (int32_t j = 0; j < length; ++j)
+            {
+                stepped.advance();
+                ASSERT_TRUE (sameBits (row[(size_t) j], stepped.current)) << "sample " << j;
+            }
+
+            for (int32_t j = length; j < padded; ++j)
+                ASSERT_TRUE (sameBits (row[(size_t) j], stepped.current)) << "padding " << j;
+
+            for (int32_t j = padded; j < padded + guardSlots; ++j)
+                ASSERT_EQ (row[(size_t) j], guard) << "written past the row at " << j;
+
+            EXPECT_EQ (ramp.remaining, stepped.remaining);
+        }
+}
+
 TEST (LinearRamp, RepeatedTargetLeavesAGlideUndisturbedAndANewOneRestartsFromHere)
 {
     LinearRamp ramp;

@@ -87,7 +87,7 @@ TEST (EarlyReflectionBank, AnUncomputedBankHasUnitDelaysAndIsSilent)
     }
 
     float left[maxRunLength], right[maxRunLength];
-    renderBank (bank, lines, left, right, maxRunLength);
+    vectorKernels (fastestSimdPath()).renderBank (bank, lines, left, right, maxRunLength);
     for (int j = 0; j < maxRunLength; ++j)
         EXPECT_TRUE (left[j] == 0.0f && right[j] == 0.0f) << j;
 }
@@ -247,7 +247,7 @@ TEST (EarlyReflectionBank, BlockRenderMatchesThePerSampleRender)
                 lines[0].writeRun (left.data() + pos, count);
                 lines[1].writeRun (right.data() + pos, count);
                 float outLeft[maxRunLength], outRight[maxRunLength];
-                renderBank (bank, lines, outLeft, outRight, count);
+                vectorKernels (fastestSimdPath()).renderBank (bank, lines, outLeft, outRight, count);
 
                 for (int32_t j = 0; j < count; ++j)
                 {

@@ -214,9 +214,11 @@ enum class Buffers
 // Renders `input` through `engine` as a host would: blocks of the sizes given, each preceded by
 // setParameters with the settings in force, and a block boundary at every scripted event. The
 // engine must already be prepared with the defaults or with the script's first settings.
+// `afterEachBlock`, when given, looks at the engine between blocks.
 template <typename Engine>
 StereoSignal render (Engine& engine, const StereoSignal& input, const Script& script,
-                     const BlockSizes& nextBlockSize, Buffers buffers = Buffers::separate)
+                     const BlockSizes& nextBlockSize, Buffers buffers = Buffers::separate,
+                     const std::function<void()>& afterEachBlock = {})
 {
     const bool mono = buffers == Buffers::mono || buffers == Buffers::monoInPlace;
     const bool inPlace = buffers == Buffers::inPlace || buffers == Buffers::monoInPlace;
@@ -250,6 +252,9 @@ StereoSignal render (Engine& engine, const StereoSignal& input, const Script& sc
         engine.setParameters (current);
         engine.process (inLeft, inRight, out.left.data() + pos, out.right.data() + pos, static_cast<int> (length));
         pos += length;
+
+        if (afterEachBlock)
+            afterEachBlock();
     }
 
     return out;

@@ -1,8 +1,10 @@
 #include "EngineTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace enginetest;
@@ -26,10 +28,10 @@ Script withResets (Script script, std::initializer_list<std::size_t> positions)
     return script;
 }
 
-std::unique_ptr<ReverbEngine> preparedEngine (double rate)
+std::unique_ptr<ReverbEngine> preparedEngine (double rate, SimdPath path = fastestSimdPath())
 {
     auto engine = std::make_unique<ReverbEngine>();
-    engine->prepare (rate, Settings {});
+    engine->prepare (rate, Settings {}, path);
     return engine;
 }
 
@@ -50,15 +52,95 @@ Material makeMaterial (double rate, double seconds, uint32_t seed, double interv
     return m;
 }
 
+// Loud bursts, each followed by a silence long enough for the whole scene to decay through the
+// flush threshold, under a room that moves every few tens of milliseconds, mostly while the
+// previous move's crossfade still runs, with loud early reflections and a short late field.
+Material makeRoomWalk (double rate, double seconds, uint32_t seed)
+{
+    const auto n = static_cast<std::size_t> (rate * seconds);
+    Material m { StereoSignal (n), {} };
+    Noise noise (seed);
+    const auto burst = static_cast<std::size_t> (0.2 * rate);
+    const auto silence = static_cast<std::size_t> (2.3 * rate);
+
+    for (std::size_t start = 0; start < n; start += burst + silence)
+        for (std::size_t i = start; i < std::min (n, start + burst); ++i)
+        {
+            m.input.left[i] = 0.9f * noise.next();
+            m.input.right[i] = 0.9f * noise.next();
+        }
+
+    Settings s;
+    s.early = 2.0f;
+    s.tail = 0.6f;
+    s.output = 0.0f;
+
+    for (auto pos = static_cast<std::size_t> (0.01 * rate); pos < n;
+         pos += static_cast<std::size_t> ((0.015 + 0.07 * noise.unit()) * rate))
+    {
+        s.room = 4.0f + 26.0f * noise.unit();
+        s.depth = noise.unit();
+        s.pan = noise.next();
+        s.spread = noise.unit();
+        s.absorption = noise.unit();
+        s.decay = 0.15f + 0.1f * noise.unit();
+        s.damping = 800.0f + 17200.0f * noise.unit();
+        s.lowcut = 20.0f + 580.0f * noise.unit();
+        s.lowfocus = 40.0f + 460.0f * noise.unit();
+        s.air = noise.unit();
+        s.listen = noise.between (0, 3) == 0 ? 2 : 0;
+        m.script.push_back ({ pos, s });
+    }
+
+    return m;
+}
+
+// Every filter state that the engine stores is either exactly zero or above the flush threshold:
+// decaying states must stop before they reach the slow subnormal range.
+::testing::AssertionResult statesFlushed (const ReverbEngine& e)
+{
+    const auto flushed = [] (float x) { return x == 0.0f || std::fabs (x) > 1.0e-25f; };
+
+    std::vector<std::pair<const char*, float>> states = { { "air", e.airState[0] },        { "air", e.airState[1] },
+                                                          { "low cut", e.lowCutState[0] }, { "low cut", e.lowCutState[1] },
+                                                          { "bass focus", e.bassFocusState } };
+    for (const auto x : e.late.dampState)
+        states.push_back ({ "late damping", x });
+    for (const auto& bank : e.banks)
+        for (const auto x : bank.lowpassState)
+            states.push_back ({ "reflection low-pass", x });
+
+    for (const auto& [name, x] : states)
+        if (! flushed (x))
+            return ::testing::AssertionFailure() << name << " state holds " << x;
+
+    return ::testing::AssertionSuccess();
+}
+
 const double propertySeconds = renderScale < 1.0 ? 0.6 : 1.5;
+
+// Each instruction-set path of the engine on its own; paths the processor lacks are skipped.
+class EachPath : public ::testing::TestWithParam<SimdPath>
+{
+protected:
+    void SetUp() override
+    {
+        if (! simdPathAvailable (GetParam()))
+            GTEST_SKIP() << "this processor has no " << simdPathName (GetParam());
+    }
+};
 } // namespace
 
-TEST (WholeEngine, BlockSizesDoNotChangeTheOutput)
+INSTANTIATE_TEST_SUITE_P (WholeEngine, EachPath, ::testing::Values (SimdPath::sse2, SimdPath::avx2, SimdPath::avx512),
+                          [] (const auto& info) { return std::string (simdPathName (info.param)); });
+
+TEST_P (EachPath, BlockSizesDoNotChangeTheOutput)
 {
     const double rate = 48000.0;
     const auto m = makeMaterial (rate, propertySeconds, 101, 0.1);
 
-    auto engine = preparedEngine (rate);
+    auto engine = preparedEngine (rate, GetParam());
+    ASSERT_EQ (engine->simdPath, GetParam());
     const auto expected = render (*engine, m.input, m.script, fixedBlocks (4096));
     EXPECT_GT (peak (expected.left), 0.05f);
 
@@ -72,7 +154,7 @@ TEST (WholeEngine, BlockSizesDoNotChangeTheOutput)
 
     for (const auto& split : splits)
     {
-        engine = preparedEngine (rate);
+        engine = preparedEngine (rate, GetParam());
         EXPECT_TRUE (bitIdentical (render (*engine, m.input, m.script, split.sizes), expected)) << "blocks of " << split.name;
     }
 }
@@ -127,7 +209,7 @@ TEST (WholeEngine, EverySupportedRateRunsFinite)
     }
 }
 
-TEST (WholeEngine, MatchesThePerSampleReference)
+TEST_P (EachPath, MatchesThePerSampleReference)
 {
     const struct
     {
@@ -139,7 +221,7 @@ TEST (WholeEngine, MatchesThePerSampleReference)
         SCOPED_TRACE (testing::Message() << c.rate << " Hz");
         const auto m = makeMaterial (c.rate, c.seconds * renderScale, 501, 0.25);
 
-        auto engine = preparedEngine (c.rate);
+        auto engine = preparedEngine (c.rate, GetParam());
         auto expected = std::make_unique<reference::ReferenceEngine>();
         expected->prepare (c.rate, Settings {});
 
@@ -147,8 +229,8 @@ TEST (WholeEngine, MatchesThePerSampleReference)
         const auto ref = render (*expected, m.input, m.script, fixedBlocks (512));
 
         EXPECT_GT (peak (ref.left), 0.05f);
-        EXPECT_LT (maxAbsDifference (out.left, ref.left), 1.0e-5f);
-        EXPECT_LT (maxAbsDifference (out.right, ref.right), 1.0e-5f);
+        EXPECT_LT (maxAbsDifference (out.left, ref.left), 1.0e-6f);
+        EXPECT_LT (maxAbsDifference (out.right, ref.right), 1.0e-6f);
 
         EXPECT_EQ (engine->activeBank, expected->activeBank);
         EXPECT_EQ (engine->crossfadeRemaining, expected->crossfadeRemaining);
@@ -157,5 +239,33 @@ TEST (WholeEngine, MatchesThePerSampleReference)
             EXPECT_TRUE (sameBits (engine->ramps[r].current, expected->ramps[r].current)) << "ramp " << r;
         for (int b = 0; b < 2; ++b)
             EXPECT_TRUE (settingsEqual (engine->banks[b].params, expected->banks[b].params)) << "bank " << b;
+    }
+}
+
+TEST_P (EachPath, FollowsThePerSampleReferenceThroughRoomMovesAndSilences)
+{
+    for (const double rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        const auto m = makeRoomWalk (rate, 8.0 * renderScale + 2.5, 601);
+
+        auto engine = preparedEngine (rate, GetParam());
+        auto expected = std::make_unique<reference::ReferenceEngine>();
+        expected->prepare (rate, Settings {});
+
+        // Small blocks, so that the states are looked at all the way down every decay.
+        auto flushedSoFar = ::testing::AssertionSuccess();
+        const auto out = render (*engine, m.input, m.script, randomBlocks (602, 48), Buffers::separate, [&]
+        {
+            if (flushedSoFar)
+                flushedSoFar = statesFlushed (*engine);
+        });
+        const auto ref = render (*expected, m.input, m.script, fixedBlocks (512));
+
+        EXPECT_TRUE (flushedSoFar);
+        EXPECT_GT (peak (ref.left), 0.5f);
+        EXPECT_LT (maxAbsDifference (out.left, ref.left), 1.0e-6f);
+        EXPECT_LT (maxAbsDifference (out.right, ref.right), 1.0e-6f);
+        EXPECT_EQ (engine->crossfadeRemaining, expected->crossfadeRemaining);
     }
 }

@@ -1,6 +1,7 @@
 #include "HangWatchdog.h"
 #include "StateInvariants.h"
 #include "StateMutator.h"
+#include "StateReader.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,11 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
     const auto start = std::chrono::steady_clock::now();
     double slowestCall = 0.0;
     std::string slowestDescription;
-    const int count = iterations();
+    const auto parameterIds = parameterIdsOf (processor);
+    NivolaProcessor reloaded;
+
+    // Each oversized input is a mebibyte, some thousand times the size of the others.
+    const int count = family == Family::oversized ? std::max (2, iterations() / 50) : iterations();
 
     for (int iteration = 0; iteration < count; ++iteration)
     {
@@ -168,6 +173,8 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
 
         watchdog.arm (input, std::string (StateMutator::nameOf (family)) + " iteration "
                                  + std::to_string (iteration) + ": " + description);
+        const bool accepted = readHostState (input.data(), input.size()).isValid();
+        const bool acceptedAsPreset = readPresetState (input.data(), input.size(), parameterIds).isValid();
         const auto before = std::chrono::steady_clock::now();
         restore (processor, input);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - before;
@@ -179,13 +186,25 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
             slowestDescription = description;
         }
 
-        auto violation = findStateViolation (processor);
+        std::string violation;
+
+        if (acceptedAsPreset && ! accepted)
+            violation = "accepted as a preset file but refused as host state";
+
+        if (violation.empty() && ! accepted && save (processor) != current)
+            violation = "refused data changed the state";
+
+        if (violation.empty())
+            violation = findStateViolation (processor);
 
         if (violation.empty())
             violation = findProcessingViolation (processor, buffer);
 
         if (violation.empty())
             violation = findSavedStateViolation (processor);
+
+        if (violation.empty() && accepted)
+            violation = findRoundTripViolation (processor, reloaded, acceptedAsPreset);
 
         if (violation.empty() && iteration % roundTripInterval == 0)
             violation = findRoundTripViolation (processor);
@@ -210,7 +229,7 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
 INSTANTIATE_TEST_SUITE_P (Families, StateFuzzTest,
                           ::testing::Values (Family::bitFlips, Family::byteEdits, Family::truncation,
                                              Family::lengthField, Family::xmlValues, Family::xmlStructure,
-                                             Family::xmlText, Family::randomBytes),
+                                             Family::xmlText, Family::randomBytes, Family::oversized),
                           [] (const ::testing::TestParamInfo<Family>& familyInfo)
                           {
                               return std::string (StateMutator::nameOf (familyInfo.param));

@@ -1,8 +1,10 @@
 #include "StateInvariants.h"
 
+#include "InterfaceSizes.h"
+#include "StateReader.h"
+
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <sstream>
 
 namespace
@@ -61,7 +63,7 @@ std::string findStateViolation (NivolaProcessor& processor)
 
     const int scale = processor.uiScale.load();
 
-    if (scale != 75 && scale != 100 && scale != 125 && scale != 150)
+    if (! nivola::layout::isInterfaceSize (scale))
         return "interface scale " + std::to_string (scale);
 
     const auto settings = processor.buildSettings();
@@ -99,33 +101,36 @@ std::string findSavedStateViolation (NivolaProcessor& processor)
 {
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
 
-    if (xml == nullptr)
+    // The product's own reader decides: the saved state may hold names and characters that other
+    // XML readers are stricter about.
+    const auto tree = readHostState (saved.getData(), saved.getSize());
+
+    if (! tree.isValid())
         return "saved state unreadable";
 
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto& id = ranged->getParameterID();
-        const juce::XmlElement* last = nullptr;
+        juce::ValueTree last;
 
-        for (auto* child : xml->getChildIterator())
-            if (child->getStringAttribute ("id") == id)
+        for (const auto& child : tree)
+            if (child.getProperty ("id").toString() == id)
                 last = child;
 
         const float current = processor.apvts.getRawParameterValue (id)->load();
 
-        if (last == nullptr)
+        if (! last.isValid())
             return describe (id, "missing from the saved state", current);
 
-        const auto savedValue = last->getDoubleAttribute ("value");
+        const auto savedValue = (double) last.getProperty ("value");
 
         if (! (std::abs (savedValue - (double) current) <= 1.0e-6 * std::max (1.0, std::abs ((double) current))))
         {
             std::ostringstream out;
             out << id << ": holds " << current << ", saved as " << savedValue << " in "
-                << xml->toString (juce::XmlElement::TextFormat().singleLine()).substring (0, 4000);
+                << tree.toXmlString (juce::XmlElement::TextFormat().singleLine()).substring (0, 4000);
             return out.str();
         }
     }
@@ -135,18 +140,32 @@ std::string findSavedStateViolation (NivolaProcessor& processor)
 
 std::string findRoundTripViolation (NivolaProcessor& processor)
 {
+    NivolaProcessor restored;
+    return findRoundTripViolation (processor, restored, false);
+}
+
+std::string findRoundTripViolation (NivolaProcessor& processor, NivolaProcessor& target, bool asPresetFile)
+{
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
 
-    auto restored = std::make_unique<NivolaProcessor>();
-    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    if (saved.getSize() > maximumStateSize)
+        return "saved " + std::to_string (saved.getSize()) + " bytes, more than any reader accepts";
+
+    if (! readHostState (saved.getData(), saved.getSize()).isValid())
+        return "saved state refused as host state";
+
+    if (asPresetFile && ! readPresetState (saved.getData(), saved.getSize(), parameterIdsOf (processor)).isValid())
+        return "saved state refused as preset file";
+
+    target.setStateInformation (saved.getData(), (int) saved.getSize());
 
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto& id = ranged->getParameterID();
         const float before = processor.apvts.getRawParameterValue (id)->load();
-        const float after = restored->apvts.getRawParameterValue (id)->load();
+        const float after = target.apvts.getRawParameterValue (id)->load();
 
         // Restoring passes every value through its normalised form once more, which may move a
         // skewed parameter by a rounding step, never further.
@@ -162,13 +181,13 @@ std::string findRoundTripViolation (NivolaProcessor& processor)
         }
     }
 
-    if (restored->getCurrentProgram() != processor.getCurrentProgram())
+    if (target.getCurrentProgram() != processor.getCurrentProgram())
         return "program " + std::to_string (processor.getCurrentProgram()) + " restored as "
-             + std::to_string (restored->getCurrentProgram());
+             + std::to_string (target.getCurrentProgram());
 
-    if (restored->uiScale.load() != processor.uiScale.load())
+    if (target.uiScale.load() != processor.uiScale.load())
         return "scale " + std::to_string (processor.uiScale.load()) + " restored as "
-             + std::to_string (restored->uiScale.load());
+             + std::to_string (target.uiScale.load());
 
     return {};
 }

@@ -1,5 +1,7 @@
 #include "StateMutator.h"
 
+#include "StateReader.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -141,6 +143,7 @@ const char* StateMutator::nameOf (Family family)
         case Family::xmlStructure: return "XmlStructure";
         case Family::xmlText:      return "XmlText";
         case Family::randomBytes:  return "RandomBytes";
+        case Family::oversized:    return "Oversized";
     }
 
     return "Unknown";
@@ -160,6 +163,7 @@ StateMutator::Bytes StateMutator::mutate (const Bytes& seedBlock, Family family,
         case Family::xmlStructure: return editStructure (seedBlock, description);
         case Family::xmlText:      return editText (seedBlock, description);
         case Family::randomBytes:  return randomBlock (description);
+        case Family::oversized:    return inflate (seedBlock, description);
     }
 
     return seedBlock;
@@ -585,4 +589,65 @@ StateMutator::Bytes StateMutator::randomBlock (std::string& description)
 
     description = "random " + std::to_string (size) + " bytes";
     return block;
+}
+
+// Pieces of element content that the writer makes longer than they were read, or that the reader
+// counts against its limits.
+std::string StateMutator::growingPiece (int kind)
+{
+    switch (kind)
+    {
+        case 0:
+        {
+            // Characters written back as references: '>' as "&gt;", 'é' as "&#233;".
+            static const char* const escaped[] = { ">", "'", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "&amp;", "&#9;", "x" };
+            std::string value;
+
+            while (value.size() < 200)
+                value += pick (escaped);
+
+            return "<" + std::string (chance (50) ? "PARAM" : "note") + " v=\"" + value + "\"/>";
+        }
+
+        case 1:
+            // Each gains a value, written in full, when the state is restored and saved.
+            return "<PARAM id=\"" + std::string (pick (parameterIds)) + "\"/>";
+
+        case 2:
+            // Names up to a little beyond the reader's limit.
+            return "<n" + std::to_string (below (maximumForeignNames + 16)) + " a" + std::to_string (below (64))
+                 + "=\"1\" b=\"" + hostileValueText() + "\"/>";
+
+        default:
+            return "text &amp; more text ";
+    }
+}
+
+// Data close to the size ceiling, on either side of it, grown with pieces of one kind or of all.
+StateMutator::Bytes StateMutator::inflate (const Bytes& block, std::string& description)
+{
+    auto text = textOf (block);
+    auto rootEnd = text.rfind ("</");
+
+    if (rootEnd == std::string::npos)
+    {
+        text = "<NIVOLA_STATE></NIVOLA_STATE>";
+        rootEnd = text.rfind ("</");
+    }
+
+    const size_t blockSizes[] = { maximumStateSize, maximumStateSize + 1, maximumStateSize - 1 - (size_t) below (4096),
+                                  maximumStateSize / 2 };
+    const auto textSize = pick (blockSizes) - 9;
+    const int kind = below (5);
+    std::string content;
+
+    while (text.size() + content.size() + 1024 < textSize)
+        content += growingPiece (kind < 4 ? kind : below (4));
+
+    // Text, which the reader drops, fills the rest exactly.
+    content += std::string (textSize - text.size() - content.size(), 'x');
+    text.insert (rootEnd, content);
+
+    description = "grown to a block of " + std::to_string (text.size() + 9) + " bytes with pieces of kind " + std::to_string (kind);
+    return wrapXmlText (text);
 }

@@ -22,6 +22,7 @@ public:
         xmlStructure,
         xmlText,
         randomBytes,
+        oversized,
     };
 
     using Bytes = std::vector<std::uint8_t>;
@@ -55,6 +56,8 @@ private:
     Bytes editStructure (const Bytes& block, std::string& description);
     Bytes editText (const Bytes& block, std::string& description);
     Bytes randomBlock (std::string& description);
+    Bytes inflate (const Bytes& block, std::string& description);
+    std::string growingPiece (int kind);
 };
 
 // JUCE's binary XML block around any text, with a correct length field: the text need not be

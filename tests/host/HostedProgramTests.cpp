@@ -35,9 +35,8 @@ TEST_F (HostedPluginTest, FiftyOneProgramsEndingWithInit)
     EXPECT_EQ (plugin->getParameters()[21]->getCurrentValueAsText(), "Init");
 }
 
-// The program parameter is handled on the host's thread, so the plug-in reports the values it
-// writes there as output changes of its next block, and JUCE's host does not copy those into its
-// parameter objects. What the plug-in holds shows in the state the host saves.
+// The program parameter is handled on the host's thread; what the plug-in holds after a program
+// change shows in the state the host saves.
 TEST_F (HostedPluginTest, ProgramChosenByTheHostSetsEveryParameter)
 {
     parameter ("listen").setValueNotifyingHost (1.0f);

@@ -1,5 +1,7 @@
 #include "HostedState.h"
 
+#include <cstring>
+
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock block;
@@ -52,6 +54,15 @@ juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce:
     return result;
 }
 
+juce::XmlElement paddedTo (juce::XmlElement xml, size_t totalBytes)
+{
+    juce::MemoryBlock block;
+    xml.setAttribute ("padding", juce::String());
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    xml.setAttribute ("padding", juce::String::repeatedString ("x", (int) (totalBytes - block.getSize())));
+    return xml;
+}
+
 const juce::XmlElement* paramChild (const juce::XmlElement& xml, const juce::String& id)
 {
     for (auto* child : xml.getChildWithTagNameIterator ("PARAM"))
@@ -59,4 +70,56 @@ const juce::XmlElement* paramChild (const juce::XmlElement& xml, const juce::Str
             return child;
 
     return nullptr;
+}
+
+namespace
+{
+juce::MemoryBlock presetFileOf (juce::AudioPluginInstance& plugin)
+{
+    struct PresetReader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
+        juce::MemoryBlock preset;
+    };
+
+    PresetReader reader;
+    plugin.getExtensions (reader);
+    return reader.preset;
+}
+
+// A preset file is a 48-byte header whose last eight bytes give the offset of a chunk list: "List",
+// a 32-bit count, then per chunk its four-character ID and its 64-bit offset and size.
+juce::MemoryBlock componentChunk (const juce::MemoryBlock& preset)
+{
+    const auto* bytes = static_cast<const char*> (preset.getData());
+    const auto size = (juce::int64) preset.getSize();
+
+    if (size < 48 || std::memcmp (bytes, "VST3", 4) != 0)
+        return {};
+
+    const auto listOffset = (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 40);
+
+    if (listOffset < 48 || listOffset + 8 > size || std::memcmp (bytes + listOffset, "List", 4) != 0)
+        return {};
+
+    const auto count = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + listOffset + 4);
+
+    for (juce::int64 i = 0; i < count && listOffset + 8 + (i + 1) * 20 <= size; ++i)
+    {
+        const auto* entry = bytes + listOffset + 8 + i * 20;
+        const auto offset = (juce::int64) juce::ByteOrder::littleEndianInt64 (entry + 4);
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt64 (entry + 12);
+
+        if (std::memcmp (entry, "Comp", 4) == 0 && offset >= 0 && length >= 0 && offset + length <= size)
+            return { bytes + offset, (size_t) length };
+    }
+
+    return {};
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> heldPluginXml (juce::AudioPluginInstance& plugin)
+{
+    const auto bytes = componentChunk (presetFileOf (plugin));
+    return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
 }

@@ -18,4 +18,12 @@ std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState)
 // The same host state with the plug-in's XML replaced and the wrapper's trailer kept.
 juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce::XmlElement& xml);
 
+// The plug-in's XML with an ignored root attribute grown until its block is totalBytes long.
+juce::XmlElement paddedTo (juce::XmlElement xml, size_t totalBytes);
+
 const juce::XmlElement* paramChild (const juce::XmlElement& xml, const juce::String& id);
+
+// The plug-in's XML as its component holds it at this moment, read through a preset file. Unlike
+// saveState, this does not first hand the plug-in the edits that JUCE's host still has queued for
+// it, so it shows what the plug-in's own output changes did to its values.
+std::unique_ptr<juce::XmlElement> heldPluginXml (juce::AudioPluginInstance& plugin);

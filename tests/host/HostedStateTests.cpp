@@ -126,3 +126,26 @@ TEST_F (HostedPluginTest, RefusedComponentStateChangesNothing)
     EXPECT_EQ (plugin->getCurrentProgram(), 3);
     EXPECT_EQ (pluginXml (saveState (*plugin))->toString(), pluginXml (before)->toString());
 }
+
+TEST_F (HostedPluginTest, StateAboveOneMebibyteIsRefusedWhole)
+{
+    plugin->setCurrentProgram (3);
+
+    const auto before = saveState (*plugin);
+    auto xml = pluginXml (before);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("factoryProgram", 9);
+
+    restoreState (*plugin, withPluginXml (before, paddedTo (*xml, 1048577)));
+    EXPECT_EQ (plugin->getCurrentProgram(), 3);
+    EXPECT_EQ (pluginXml (saveState (*plugin))->toString(), pluginXml (before)->toString());
+
+    restoreState (*plugin, withPluginXml (before, paddedTo (*xml, 1048576)));
+    EXPECT_EQ (plugin->getCurrentProgram(), 9);
+
+    // What the plug-in saves after taking the largest state it accepts is accepted again.
+    auto second = PluginHost::get().createInstance();
+    ASSERT_NE (second, nullptr);
+    restoreState (*second, saveState (*plugin));
+    EXPECT_EQ (second->getCurrentProgram(), 9);
+}

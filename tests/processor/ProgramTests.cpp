@@ -2,6 +2,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <climits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -210,4 +211,21 @@ TEST_F (ProgramTest, InitNotifiesTheHostWithoutGestures)
     EXPECT_GT (spy.parameterChanges, 0);
     EXPECT_EQ (spy.gestures, 0);
     EXPECT_TRUE (spy.programKnownBeforeFirstChange);
+}
+
+// A host's thread hands the program's writes to the message thread and waits for them. When the
+// message thread cannot take them (here it is busy waiting for that very thread), the host must
+// not hang: after a while its own thread writes the program.
+TEST_F (ProgramTest, HostThreadIsNotHeldByABusyMessageThread)
+{
+    editEverything();
+
+    std::thread host ([this] { processor->setCurrentProgram (30); });
+    host.join();
+
+    NivolaProcessor reference;
+    reference.setCurrentProgram (30);
+
+    EXPECT_EQ (processor->getCurrentProgram(), 30);
+    EXPECT_EQ (normalisedValues (*processor), normalisedValues (reference));
 }

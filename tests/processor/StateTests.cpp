@@ -1,5 +1,5 @@
 #include "ProcessorTestSupport.h"
-#include "XmlSafetyCheck.h"
+#include "StateReader.h"
 
 #include <cmath>
 #include <cstring>
@@ -554,28 +554,42 @@ TEST_F (StateTest, LengthFieldShorterThanTheDataCutsTheText)
     EXPECT_EQ (observe (*processor), before);
 }
 
-TEST_F (StateTest, HugeStatesAreHandled)
+TEST_F (StateTest, LargeStatesAreReadUpToTheCeiling)
 {
-    // Several megabytes of children that name no parameter, after the real ones.
-    juce::MemoryOutputStream junk;
-
-    for (int i = 0; i < 100000; ++i)
-        junk << "<PARAM id=\"junk" << i << "\" value=\"" << i << "\"/>";
-
-    const auto text = xmlOf (editedState ([] (juce::XmlElement& xml)
+    // Children that name no parameter, after the real ones: a megabyte of them is read, several
+    // megabytes are refused whole.
+    const auto withJunk = [] (int numChildren)
     {
-        paramChild (xml, "room")->setAttribute ("value", 19.0);
-        xml.setAttribute ("factoryProgram", 17);
-    }))->toString (juce::XmlElement::TextFormat().singleLine())
-        .replace ("</NIVOLA_STATE>", junk.toString() + "</NIVOLA_STATE>");
+        juce::MemoryOutputStream junk;
 
-    const auto block = wrap (text);
-    ASSERT_GT (block.getSize(), 3000000u);
+        for (int i = 0; i < numChildren; ++i)
+            junk << "<PARAM id=\"junk" << i << "\" value=\"" << i << "\"/>";
 
-    restore (*processor, block);
+        return wrap (xmlOf (editedState ([] (juce::XmlElement& xml)
+        {
+            paramChild (xml, "room")->setAttribute ("value", 19.0);
+            xml.setAttribute ("factoryProgram", 17);
+        }))->toString (juce::XmlElement::TextFormat().singleLine())
+            .replace ("</NIVOLA_STATE>", junk.toString() + "</NIVOLA_STATE>"));
+    };
+
+    const auto large = withJunk (28000);
+    ASSERT_GT (large.getSize(), 1000000u);
+    ASSERT_LE (large.getSize(), maximumStateSize);
+
+    restore (*processor, large);
 
     EXPECT_EQ (processor->getCurrentProgram(), 17);
     EXPECT_FLOAT_EQ (plainValue ("room"), 19.0f);
+
+    const auto huge = withJunk (100000);
+    ASSERT_GT (huge.getSize(), 3000000u);
+
+    makeDistinctive();
+    const auto before = observe (*processor);
+    restore (*processor, huge);
+
+    EXPECT_EQ (observe (*processor), before);
 }
 
 TEST_F (StateTest, HugeGarbageIsRefused)
@@ -631,4 +645,49 @@ TEST_F (StateTest, StateNestedToTheLimitIsStillRead)
 
     restore (*processor, block);
     EXPECT_EQ (processor->getCurrentProgram(), 13);
+}
+
+// Characters written back as references make the saved state larger than the data read: '>' is
+// read from one byte and written as "&gt;".
+TEST_F (StateTest, ASaveThatWouldOutgrowTheCeilingKeepsOnlyTheParameters)
+{
+    const auto grown = [] (const juce::String& rootAttribute)
+    {
+        const auto text = xmlOf (editedState ([] (juce::XmlElement& xml)
+        {
+            paramChild (xml, "room")->setAttribute ("value", 19.0);
+            xml.setAttribute ("factoryProgram", 17);
+            xml.setAttribute ("uiScale", 150);
+        }))->toString (juce::XmlElement::TextFormat().singleLine());
+
+        const auto withAttribute = text.replace ("<NIVOLA_STATE ", "<NIVOLA_STATE note=\"" + rootAttribute + "\" ");
+        return wrap (withAttribute);
+    };
+
+    const juce::String marks = juce::String::repeatedString (">", 1040000);
+    const auto block = grown (marks);
+    ASSERT_LE (block.getSize(), maximumStateSize);
+
+    restore (*processor, block);
+    ASSERT_EQ (processor->getCurrentProgram(), 17);
+
+    const auto saved = save (*processor);
+    EXPECT_LE (saved.getSize(), maximumStateSize);
+    ASSERT_TRUE (readHostState (saved.getData(), saved.getSize()).isValid());
+
+    const auto xml = xmlOf (saved);
+    EXPECT_FALSE (xml->hasAttribute ("note"));
+    EXPECT_EQ (xml->getNumChildElements(), 21);
+
+    NivolaProcessor other;
+    restore (other, saved);
+    EXPECT_EQ (other.getCurrentProgram(), 17);
+    EXPECT_EQ (other.uiScale.load(), 150);
+
+    for (auto* id : allIds)
+        EXPECT_EQ (other.apvts.getRawParameterValue (id)->load(), plainValue (id)) << id;
+
+    // Data whose saved form fits keeps its own content.
+    restore (*processor, grown (marks.substring (0, 250000)));
+    EXPECT_EQ (xmlOf (save (*processor))->getStringAttribute ("note"), marks.substring (0, 250000));
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "DelayLine.h"
+
+#include <cstdint>
+
+struct EarlyReflectionBank;
+struct LateField;
+class ReverbEngine;
+
+// The instruction sets that the engine's inner loops are built for. Every path computes the same
+// operations in the same order, so all of them give bit-identical results.
+enum class SimdPath
+{
+    sse2,
+    avx2,
+    avx512
+};
+
+// The inner loops of one instruction set, each compiled in its own translation unit.
+struct VectorKernels
+{
+    // Renders `count` samples (at most maxRunLength) of the bank from the last `count` writes of
+    // the input lines.
+    void (*renderBank) (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
+                        float* left, float* right, int32_t count) noexcept;
+
+    // Runs `count` samples (at most maxRunLength) of pre-delayed input through the late field.
+    void (*processLate) (LateField& field, const float* inLeft, const float* inRight,
+                         float* outLeft, float* outRight, int32_t count) noexcept;
+
+    // The engine's mix of the run in engine.run, from the dry input and the rendered reflections
+    // and late field to the output.
+    void (*mixRun) (ReverbEngine& engine) noexcept;
+};
+
+// True when this processor and its operating system can run the path.
+bool simdPathAvailable (SimdPath path) noexcept;
+
+// The widest path that this processor can run.
+SimdPath fastestSimdPath() noexcept;
+
+const char* simdPathName (SimdPath path) noexcept;
+
+// The kernels of `path`, or of the fastest available path when this processor cannot run it.
+const VectorKernels& vectorKernels (SimdPath path) noexcept;

@@ -1,0 +1,2 @@
+#define NIVOLA_KERNEL_NAMESPACE avx2Kernels
+#include "VectorKernelsBody.h"

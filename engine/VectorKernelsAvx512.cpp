@@ -1,0 +1,2 @@
+#define NIVOLA_KERNEL_NAMESPACE avx512Kernels
+#include "VectorKernelsBody.h"

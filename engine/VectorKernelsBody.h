@@ -1,0 +1,470 @@
+// The engine's inner loops, compiled once per instruction set: each VectorKernels*.cpp file sets
+// NIVOLA_KERNEL_NAMESPACE and includes this file, and the build gives each of them its own
+// instruction-set options. Everything defined here has internal linkage, and every helper that
+// it takes from the engine's headers is always inlined, so that the linker never meets two
+// differently compiled copies of one inline function and keeps the wider one for everybody.
+// No standard-library function is called for the same reason.
+
+#include "EarlyReflectionBank.h"
+#include "EngineMath.h"
+#include "Float8.h"
+#include "LateField.h"
+#include "ReverbEngine.h"
+#include "VectorKernels.h"
+
+namespace NIVOLA_KERNEL_NAMESPACE
+{
+namespace
+{
+// out[j] = the sum of the lanes of sums[j], added pairwise, for the first `count` samples. Eight
+// samples at a time, the vectors are turned so that each lane holds one sample and then added
+// pairwise, which gives the same bits without a horizontal sum per sample. sums holds whole
+// vectors of eight samples.
+NIVOLA_INLINE void addAcross (const Float8* sums, int32_t count, float* out) noexcept
+{
+    for (int32_t j = 0; j < count; j += 8)
+    {
+        alignas (32) float turned[8][8];
+        const Float8 rows[8] = { sums[j], sums[j + 1], sums[j + 2], sums[j + 3],
+                                 sums[j + 4], sums[j + 5], sums[j + 6], sums[j + 7] };
+        transpose8 (rows, turned[0], 8);
+
+        const Float8 lanes[8] = { load8 (turned[0]), load8 (turned[1]), load8 (turned[2]), load8 (turned[3]),
+                                  load8 (turned[4]), load8 (turned[5]), load8 (turned[6]), load8 (turned[7]) };
+        alignas (32) float total[8];
+        store8 (total, addPairwise (lanes));
+
+        for (int32_t k = 0; k < 8 && j + k < count; ++k)
+            out[j + k] = total[k];
+    }
+}
+
+//==============================================================================
+void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
+                 float* left, float* right, int32_t count) noexcept
+{
+    constexpr int numTaps = EarlyReflectionBank::numTaps;
+    constexpr int groups = numTaps / 8;
+
+    // Each tap's inputs are read along time, then turned sample-major so that the filters
+    // below run across taps. Samples past `count` are padding that nothing uses.
+    alignas (32) float byTap[numTaps][maxRunLength];
+    alignas (32) float inputs[maxRunLength][numTaps];
+    const int32_t padded = (count + 7) & ~7;
+
+    for (int t = 0; t < numTaps; ++t)
+    {
+        inputLines[t / EarlyReflectionBank::tapsPerSource].readInterpolatedRun (bank.delaySamples[t], count, byTap[t]);
+        for (int32_t j = count; j < padded; ++j)
+            byTap[t][j] = 0.0f;
+    }
+
+    for (int t = 0; t < numTaps; t += 8)
+        for (int32_t j = 0; j < padded; j += 8)
+        {
+            const Float8 rows[8] = { load8 (byTap[t] + j), load8 (byTap[t + 1] + j), load8 (byTap[t + 2] + j),
+                                     load8 (byTap[t + 3] + j), load8 (byTap[t + 4] + j), load8 (byTap[t + 5] + j),
+                                     load8 (byTap[t + 6] + j), load8 (byTap[t + 7] + j) };
+            transpose8 (rows, &inputs[j][t], numTaps);
+        }
+
+    Float8 state[groups], coef[groups], gainLeft[groups], gainRight[groups];
+
+    for (int g = 0; g < groups; ++g)
+    {
+        state[g] = load8 (bank.lowpassState + 8 * g);
+        coef[g] = load8 (bank.lowpassCoef + 8 * g);
+        gainLeft[g] = load8 (bank.gainLeft + 8 * g);
+        gainRight[g] = load8 (bank.gainRight + 8 * g);
+    }
+
+    Float8 sumsLeft[maxRunLength], sumsRight[maxRunLength];
+
+    for (int32_t j = 0; j < count; ++j)
+    {
+        Float8 sumLeft {}, sumRight {};
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const Float8 x = load8 (inputs[j] + 8 * g);
+            state[g] = flush8 ((state[g] - x) * coef[g] + x);
+            sumLeft += state[g] * gainLeft[g];
+            sumRight += state[g] * gainRight[g];
+        }
+
+        sumsLeft[j] = sumLeft;
+        sumsRight[j] = sumRight;
+    }
+
+    for (int32_t j = count; j < padded; ++j)
+        sumsLeft[j] = sumsRight[j] = Float8 {};
+
+    addAcross (sumsLeft, count, left);
+    addAcross (sumsRight, count, right);
+
+    for (int g = 0; g < groups; ++g)
+        store8 (bank.lowpassState + 8 * g, state[g]);
+}
+
+//==============================================================================
+// Output and input signs of line i come from its bits: bit 0 negates the left output, bit 1 the
+// right output, bit 2 the left input and bit 3 the right input.
+constexpr float signOfBit (int line, int bit) { return ((line >> bit) & 1) != 0 ? -1.0f : 1.0f; }
+
+struct LineSigns
+{
+    alignas (32) float outLeft[LateField::numLines] {};
+    alignas (32) float outRight[LateField::numLines] {};
+    alignas (32) float inLeft[LateField::numLines] {};
+    alignas (32) float inRight[LateField::numLines] {};
+
+    constexpr LineSigns()
+    {
+        for (int i = 0; i < LateField::numLines; ++i)
+        {
+            outLeft[i] = signOfBit (i, 0);
+            outRight[i] = signOfBit (i, 1);
+            inLeft[i] = signOfBit (i, 2);
+            inRight[i] = signOfBit (i, 3);
+        }
+    }
+};
+
+constexpr LineSigns signs;
+
+// hadamard16 on lines 0..7 in `low` and 8..15 in `high`, butterfly for butterfly the same sums.
+NIVOLA_INLINE void hadamard16 (Float8& low, Float8& high) noexcept
+{
+    const Float8 sign1 { 1, -1, 1, -1, 1, -1, 1, -1 };
+    const Float8 sign2 { 1, 1, -1, -1, 1, 1, -1, -1 };
+    const Float8 sign4 { 1, 1, 1, 1, -1, -1, -1, -1 };
+
+    const auto butterflies = [&] (Float8 x)
+    {
+        x = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6) + x * sign1;
+        x = __builtin_shufflevector (x, x, 2, 3, 0, 1, 6, 7, 4, 5) + x * sign2;
+        return __builtin_shufflevector (x, x, 4, 5, 6, 7, 0, 1, 2, 3) + x * sign4;
+    };
+
+    low = butterflies (low);
+    high = butterflies (high);
+
+    const Float8 sum = low + high;
+    const Float8 difference = low - high;
+    low = sum * 0.25f;
+    high = difference * 0.25f;
+}
+
+// Turns each pair (a, b) of lines through the angle whose sine and cosine are given.
+NIVOLA_INLINE Float8 rotatePairs (Float8 x, float sine, float cosine) noexcept
+{
+    const Float8 swapped = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Float8 signedSine { -sine, sine, -sine, sine, -sine, sine, -sine, sine };
+    return x * cosine + swapped * signedSine;
+}
+
+void processLate (LateField& field, const float* inLeft, const float* inRight,
+                  float* outLeft, float* outRight, int32_t count) noexcept
+{
+    constexpr int numLines = LateField::numLines;
+    alignas (32) float diffusedLeft[maxRunLength];
+    alignas (32) float diffusedRight[maxRunLength];
+
+    for (int32_t j = 0; j < count; ++j)
+    {
+        diffusedLeft[j] = inLeft[j];
+        diffusedRight[j] = inRight[j];
+    }
+
+    for (int k = 0; k < LateField::numDiffusers; ++k)
+    {
+        field.diffuserLeft[k].process (diffusedLeft, count);
+        field.diffuserRight[k].process (diffusedRight, count);
+    }
+
+    // Every line is longer than a run (184 samples at the lowest rate), so the whole run can be
+    // read before any of it is written back.
+    alignas (32) float scratch[numLines][maxRunLength];
+    alignas (32) float delayed[maxRunLength][numLines];
+    alignas (32) float feedback[maxRunLength][numLines];
+    const int32_t padded = (count + 7) & ~7;
+
+    // Read along each line, then turned sample-major so that the network runs across lines.
+    // The padding past `count` reads older history that nothing uses.
+    const float* rows[numLines];
+    for (int i = 0; i < numLines; ++i)
+        rows[i] = field.lines[i].window (-field.lengths[i], padded, scratch[i]);
+
+    for (int first = 0; first < numLines; first += 8)
+        for (int32_t j = 0; j < padded; j += 8)
+        {
+            const float* const* r = rows + first;
+            const Float8 block[8] = { load8 (r[0] + j), load8 (r[1] + j), load8 (r[2] + j), load8 (r[3] + j),
+                                      load8 (r[4] + j), load8 (r[5] + j), load8 (r[6] + j), load8 (r[7] + j) };
+            transpose8 (block, &delayed[j][first], numLines);
+        }
+
+    // The outputs need only the lines as read, so they are taken eight samples at a time along
+    // the lines, in the order of a per-sample sum of lines i and i + 8 followed by a pairwise sum
+    // of the eight lanes.
+    for (int32_t j = 0; j < padded; j += 8)
+    {
+        Float8 left[8], right[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            const Float8 low = load8 (rows[k] + j), high = load8 (rows[k + 8] + j);
+            left[k] = low * (signs.outLeft[k] * 0.25f) + high * (signs.outLeft[k + 8] * 0.25f);
+            right[k] = low * (signs.outRight[k] * 0.25f) + high * (signs.outRight[k + 8] * 0.25f);
+        }
+
+        alignas (32) float totals[2][8];
+        store8 (totals[0], addPairwise (left));
+        store8 (totals[1], addPairwise (right));
+
+        for (int32_t k = 0; k < 8 && j + k < count; ++k)
+        {
+            outLeft[j + k] = totals[0][k];
+            outRight[j + k] = totals[1][k];
+        }
+    }
+
+    bool gliding = false;
+    for (int i = 0; i < numLines; ++i)
+        gliding = gliding || field.decayGain[i].isGliding() || field.inputGain[i].isGliding();
+
+    alignas (32) float decay[numLines];
+    alignas (32) float inject[numLines];
+    const auto takeGains = [&]
+    {
+        for (int i = 0; i < numLines; ++i)
+        {
+            decay[i] = field.decayGain[i].current;
+            inject[i] = field.inputGain[i].current * 0.25f;
+        }
+    };
+    takeGains();
+
+    const Float8 inLeftLow = load8 (signs.inLeft), inLeftHigh = load8 (signs.inLeft + 8);
+    const Float8 inRightLow = load8 (signs.inRight), inRightHigh = load8 (signs.inRight + 8);
+    const Float8 coef = broadcast8 (field.dampCoef);
+    const float rotSin = field.rotSin, rotCos = field.rotCos;
+    Float8 dampLow = load8 (field.dampState), dampHigh = load8 (field.dampState + 8);
+
+    for (int32_t j = 0; j < count; ++j)
+    {
+        if (gliding)
+        {
+            for (int i = 0; i < numLines; ++i)
+            {
+                field.decayGain[i].advance();
+                field.inputGain[i].advance();
+            }
+            takeGains();
+        }
+
+        const Float8 vLow = load8 (delayed[j]), vHigh = load8 (delayed[j] + 8);
+
+        dampLow = flush8 ((dampLow - vLow) * coef + vLow);
+        dampHigh = flush8 ((dampHigh - vHigh) * coef + vHigh);
+        Float8 uLow = dampLow * load8 (decay), uHigh = dampHigh * load8 (decay + 8);
+
+        hadamard16 (uLow, uHigh);
+        uLow = rotatePairs (uLow, rotSin, rotCos);
+        uHigh = rotatePairs (uHigh, rotSin, rotCos);
+
+        const float dL = diffusedLeft[j];
+        const float dR = diffusedRight[j];
+        store8 (feedback[j], flush8 (uLow + load8 (inject) * (inLeftLow * dL + inRightLow * dR)));
+        store8 (feedback[j] + 8, flush8 (uHigh + load8 (inject + 8) * (inLeftHigh * dL + inRightHigh * dR)));
+    }
+
+    store8 (field.dampState, dampLow);
+    store8 (field.dampState + 8, dampHigh);
+
+    alignas (32) float byLine[numLines][maxRunLength];
+
+    for (int32_t j = 0; j < padded; j += 8)
+        for (int first = 0; first < numLines; first += 8)
+        {
+            const Float8 block[8] = { load8 (feedback[j] + first), load8 (feedback[j + 1] + first),
+                                      load8 (feedback[j + 2] + first), load8 (feedback[j + 3] + first),
+                                      load8 (feedback[j + 4] + first), load8 (feedback[j + 5] + first),
+                                      load8 (feedback[j + 6] + first), load8 (feedback[j + 7] + first) };
+            transpose8 (block, &byLine[first][j], maxRunLength);
+        }
+
+    for (int i = 0; i < numLines; ++i)
+        field.lines[i].writeRun (byLine[i], count);
+}
+
+//==============================================================================
+using Run = ReverbEngine::Run;
+using Ramp = ReverbEngine::Ramp;
+using MixGain = ReverbEngine::MixGain;
+
+constexpr float halfPi = 3.14159265f * 0.5f;
+
+NIVOLA_INLINE float follow (float envelope, float peak, float attack, float release) noexcept
+{
+    const float c = selectFloat (peak > envelope, attack, release);
+    return (envelope - peak) * c + peak;
+}
+
+NIVOLA_INLINE float onePoleStep (float& state, float x, float coef) noexcept
+{
+    state = flushSample ((state - x) * coef + x);
+    return state;
+}
+
+NIVOLA_INLINE float clampUnit (float x) noexcept
+{
+    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+}
+
+// Everything the mix takes from the glides, for eight samples from `first`.
+NIVOLA_INLINE void mixGains (Run& run, int32_t first) noexcept
+{
+    const auto value = [&] (Ramp r) { return load8 (run.rampValues[r] + first); };
+    const auto store = [&] (MixGain g, Float8 v) { store8 (run.gains[g] + first, v); };
+
+    const Float8 depth = value (ReverbEngine::depthRamp);
+    const Float8 early = value (ReverbEngine::earlyRamp);
+    const Float8 tail = value (ReverbEngine::tailRamp);
+    const Float8 gd = 1.0f / (4.0f * depth + 1.0f);
+    const Float8 ge = 0.88f * depth + 0.12f;
+    const Float8 gt = 0.68f * depth + 0.12f;
+
+    // Level compensation keeps the placed scene's energy steady as the distance changes.
+    const Float8 energy = max8 ((ge * early) * (ge * early) + gd * gd + (gt * tail) * (gt * tail), broadcast8 (0.04f));
+    const Float8 compensation = 1.0f + value (ReverbEngine::levellockRamp) * (1.0f / sqrt8 (energy) - 1.0f);
+
+    // Only the channel away from the source is attenuated.
+    const Float8 pan = value (ReverbEngine::panRamp);
+    Float8 panLeft, panRight;
+    for (int k = 0; k < 8; ++k)
+    {
+        if (pan[k] != run.cosinePan)
+        {
+            run.cosinePan = pan[k];
+            run.panCosine = __builtin_cosf (pan[k] * halfPi);
+        }
+
+        panLeft[k] = pan[k] > 0.0f ? run.panCosine : 1.0f;
+        panRight[k] = pan[k] < 0.0f ? run.panCosine : 1.0f;
+    }
+
+    const Float8 mix = value (ReverbEngine::mixRamp);
+    const Float8 send = value (ReverbEngine::sendRamp);
+
+    store (ReverbEngine::directGain, gd * value (ReverbEngine::listenDirectRamp));
+    store (ReverbEngine::earlyGain, early * ge * value (ReverbEngine::listenEarlyRamp));
+    store (ReverbEngine::tailGain, tail * gt * value (ReverbEngine::listenTailRamp));
+    store (ReverbEngine::panLeftGain, panLeft);
+    store (ReverbEngine::panRightGain, panRight);
+    store (ReverbEngine::airAmountGain, depth * value (ReverbEngine::airRamp));
+    store (ReverbEngine::placedGain, mix * compensation);
+    store (ReverbEngine::directSendGain, 1.0f - send);
+    store (ReverbEngine::dryGain, (1.0f - mix) * (1.0f - send));
+}
+
+void mixRun (ReverbEngine& engine) noexcept
+{
+    auto& run = engine.run;
+
+    for (int32_t j = 0; j < run.padded; j += 8)
+        mixGains (run, j);
+
+    const int32_t last = run.length - 1;
+    const auto coefficient = [&] (int32_t j, int k)
+    {
+        return run.endsWithUpdate && j == last ? run.coefficientsAfter[k] : run.coefficientsBefore[k];
+    };
+
+    // Transient detector and air low-pass: recursive, one sample after another, on local copies
+    // of the states so that they stay in registers.
+    float fast = engine.fastEnvelope, slow = engine.slowEnvelope, airL = engine.airState[0], airR = engine.airState[1];
+
+    for (int32_t j = 0; j < run.length; ++j)
+    {
+        const float xL = run.dry[0][j];
+        const float xR = run.dry[1][j];
+        const float magnitudeL = __builtin_fabsf (xL), magnitudeR = __builtin_fabsf (xR);
+        const float peak = magnitudeR < magnitudeL ? magnitudeL : magnitudeR;
+        fast = follow (fast, peak, engine.detectorCoefs[0], engine.detectorCoefs[1]);
+        slow = follow (slow, peak, engine.detectorCoefs[2], engine.detectorCoefs[3]);
+        run.transient[j] = clampUnit ((fast - slow) / (fast + 0.000001f));
+        run.darkened[0][j] = onePoleStep (airL, xL, coefficient (j, 0));
+        run.darkened[1][j] = onePoleStep (airR, xR, coefficient (j, 0));
+    }
+
+    engine.fastEnvelope = fast;
+    engine.slowEnvelope = slow;
+    engine.airState[0] = airL;
+    engine.airState[1] = airR;
+
+    // Direct sound and wet sum, eight samples at a time.
+    for (int32_t j = 0; j < run.padded; j += 8)
+    {
+        const auto gain = [&] (MixGain k) { return load8 (run.gains[k] + j); };
+        const Float8 protect = load8 (run.rampValues[ReverbEngine::protectRamp] + j);
+        const Float8 transient = load8 (run.transient + j);
+        const Float8 earlyDuck = 1.0f - 0.3f * protect * transient;
+        const Float8 tailDuck = 1.0f - 0.8f * protect * transient;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const Float8 x = load8 (run.dry[c] + j);
+            const Float8 pan = gain (c == 0 ? ReverbEngine::panLeftGain : ReverbEngine::panRightGain);
+            store8 (run.direct[c] + j, (x + (load8 (run.darkened[c] + j) - x) * gain (ReverbEngine::airAmountGain)) * pan
+                                           * gain (ReverbEngine::directGain));
+            store8 (run.wet[c] + j, gain (ReverbEngine::earlyGain) * load8 (run.early[c] + j) * earlyDuck
+                                        + gain (ReverbEngine::tailGain) * load8 (run.late[c] + j) * tailDuck);
+        }
+    }
+
+    // Wet low cut and bass focus: recursive again.
+    float lowCutL = engine.lowCutState[0], lowCutR = engine.lowCutState[1], bass = engine.bassFocusState;
+
+    for (int32_t j = 0; j < run.length; ++j)
+    {
+        const float wetL = run.wet[0][j];
+        const float wetR = run.wet[1][j];
+        const float highL = wetL - onePoleStep (lowCutL, wetL, coefficient (j, 1));
+        const float highR = wetR - onePoleStep (lowCutR, wetR, coefficient (j, 1));
+
+        // Below the focus frequency the wet signal becomes mono; above it the side is widened.
+        const float side = (highL - highR) * 0.5f;
+        run.mid[j] = (highR + highL) * 0.5f;
+        run.widened[j] = (side - onePoleStep (bass, side, coefficient (j, 2))) * run.rampValues[ReverbEngine::widthRamp][j];
+    }
+
+    engine.lowCutState[0] = lowCutL;
+    engine.lowCutState[1] = lowCutR;
+    engine.bassFocusState = bass;
+
+    // Placement amount, routing, output gain and bypass.
+    for (int32_t j = 0; j < run.padded; j += 8)
+    {
+        const auto gain = [&] (MixGain k) { return load8 (run.gains[k] + j); };
+        const Float8 outputGain = load8 (run.rampValues[ReverbEngine::outputGainRamp] + j);
+        const Float8 bypass = load8 (run.rampValues[ReverbEngine::bypassRamp] + j);
+        const Int8 bypassed = bypass == 1.0f;
+        const Float8 mid = load8 (run.mid + j);
+        const Float8 widened = load8 (run.widened + j);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const Float8 x = load8 (run.dry[c] + j);
+            const Float8 wet = c == 0 ? mid + widened : mid - widened;
+            const Float8 y = outputGain * (gain (ReverbEngine::placedGain) * (load8 (run.direct[c] + j) * gain (ReverbEngine::directSendGain) + wet)
+                                           + gain (ReverbEngine::dryGain) * x);
+            const Float8 blended = flush8 (y + (x - y) * bypass);
+            store8 (run.out[c] + j, (Float8) (((Int8) x & bypassed) | ((Int8) blended & ~bypassed)));
+        }
+    }
+}
+} // namespace
+
+extern const VectorKernels table;
+const VectorKernels table { &renderBank, &processLate, &mixRun };
+} // namespace NIVOLA_KERNEL_NAMESPACE

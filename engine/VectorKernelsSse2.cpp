@@ -1,0 +1,2 @@
+#define NIVOLA_KERNEL_NAMESPACE sse2Kernels
+#include "VectorKernelsBody.h"
