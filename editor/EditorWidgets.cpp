@@ -165,8 +165,10 @@ ValueLabel::~ValueLabel() = default;
 
 void ValueLabel::editorAboutToBeHidden (juce::TextEditor* textEditor)
 {
+    // The label deletes its text editor right after this call, before the posted half of the
+    // hand-back runs; the label stays, still holding the closing editor as its child here.
     if (textEditor != nullptr)
-        drovask::context::releaseKeyboardFocusToHost (*textEditor);
+        drovask::context::releaseKeyboardFocusToHost (*this);
 
     juce::Label::editorAboutToBeHidden (textEditor);
 }

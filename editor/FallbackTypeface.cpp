@@ -69,8 +69,14 @@ FallbackTypeface::~FallbackTypeface() = default;
 juce::Array<juce::Typeface::Ptr> FallbackTypeface::installedStandIns()
 {
     // Greek, Cyrillic and most symbols; then Chinese, Japanese and Korean; then emoji, drawn in
-    // outline (colour emoji fonts hold bitmaps, which JUCE 7 does not draw).
-    const char* const families[] = { "DejaVu Sans", "Droid Sans Fallback", "Symbola" };
+    // outline (colour emoji fonts hold bitmaps, which JUCE 7 does not draw). Windows ships its
+    // own families for the same three.
+    const char* const families[] = {
+       #if JUCE_WINDOWS
+        "Segoe UI", "Microsoft YaHei", "Segoe UI Symbol",
+       #endif
+        "DejaVu Sans", "Droid Sans Fallback", "Symbola"
+    };
     const auto installed = juce::Font::findAllTypefaceNames();
     juce::Array<juce::Typeface::Ptr> standIns;
 

@@ -66,7 +66,10 @@ sed -i 's/^\(#[[:space:]]*\)if XML_DTD == 1$/\1ifdef XML_DTD/' "$expat_source/li
 build expat "$expat_source" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
     -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
 
-build benchmark "$(unpack benchmark)" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+# Debian's packaging names the version, which upstream would read from Git tags.
+benchmark_source=$(unpack benchmark)
+benchmark_version=$(sed -n 's/^project *(benchmark VERSION \([0-9.]*\).*/\1/p' "$benchmark_source/CMakeLists.txt")
+build benchmark "$benchmark_source" -DGIT_VERSION="$benchmark_version" -DHAVE_STD_REGEX=1 -DHAVE_STEADY_CLOCK=1 -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
     -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DBENCHMARK_ENABLE_LTO=OFF
 
 build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON

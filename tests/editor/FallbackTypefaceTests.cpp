@@ -28,7 +28,10 @@ struct Name
 const Name foreignNames[] = {
     { "Greek", juce::CharPointer_UTF8 ("\xce\x91\xce\xaf\xce\xb8\xce\xbf\xcf\x85\xcf\x83\xce\xb1") },
     { "Chinese", juce::CharPointer_UTF8 ("\xe5\xa4\xa7\xe5\x8e\x85\xe5\x90\x88\xe5\x94\xb1") },
+   #if ! JUCE_WINDOWS
+    // JUCE 7 draws text on Windows through GDI, which maps no character beyond U+FFFF.
     { "emoji", juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xbb") },
+   #endif
 };
 
 // As many characters as text of a code point that no font maps (U+0378 is unassigned): boxes,
@@ -94,7 +97,10 @@ TEST_F (FallbackTypefaceTest, CharactersTheEmbeddedTypefaceLacksGetRealGlyphs)
     juce::Array<float> boxOffsets;
     typeface.getGlyphPositions (juce::String::charToString (0x378), boxGlyph, boxOffsets);
     ASSERT_TRUE (typeface.getOutlineForGlyph (boxGlyph.getFirst(), box));
+   #if ! JUCE_WINDOWS
+    // FreeType draws a box for a missing character; Windows' GDI draws nothing.
     ASSERT_FALSE (box.isEmpty());
+   #endif
 
     for (const auto& name : foreignNames)
     {
@@ -121,7 +127,7 @@ TEST_F (FallbackTypefaceTest, CharactersTheEmbeddedTypefaceLacksGetRealGlyphs)
 TEST_F (FallbackTypefaceTest, ForeignNamesReadAsTypedInTheNameFieldTheListAndThePresetButton)
 {
     const auto folder = nivola::ui::getPresetFolder();
-    ASSERT_TRUE (folder.getFullPathName().startsWith ("/tmp/nivola-editor-tests-"));
+    ASSERT_TRUE (editortest::presetFolderIsPrivate());
     ASSERT_TRUE (folder.createDirectory());
 
     nivola::ui::PresetButton presetButton (assets.get());

@@ -403,7 +403,7 @@ TEST_F (PresetFileTest, DroppingAFileLoadsItOrSaysWhyNot)
 TEST (PresetFolder, LiesInTheUsersDocuments)
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    ASSERT_EQ (documents, editortest::privateHomeFolder().getChildFile ("Documents"));
+    ASSERT_EQ (documents.getFullPathName(), editortest::privateHomeFolder().getChildFile ("Documents").getFullPathName());
 
     const auto separator = juce::File::getSeparatorString();
     EXPECT_EQ (nivola::ui::getPresetFolder().getFullPathName(),

@@ -230,7 +230,7 @@ struct ReadOnlyFolder : Obstacle
 class PresetSaveTest : public EditorTest
 {
 protected:
-    juce::File home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::File home = editortest::privateHomeFolder();
     juce::File folder = nivola::ui::getPresetFolder();
 
     // A preset saved earlier, unlike the state saved now.
@@ -238,7 +238,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (home.getFullPathName().startsWith ("/tmp/nivola-editor-tests-"));
+        ASSERT_TRUE (editortest::presetFolderIsPrivate());
         ASSERT_TRUE (folder.createDirectory());
 
         openEditor();
@@ -385,7 +385,7 @@ TEST_F (PresetSaveTest, ATypedNameSavesUnderThatNameInTheFolderOrIsRefusedBefore
         }
 
         auto expected = emptyHome;
-        expected[folderPath + "/" + c.fileName] = bytesOf (current);
+        expected[folderPath + juce::File::getSeparatorString() + c.fileName] = bytesOf (current);
         EXPECT_FALSE (overlay.isVisible()) << c.typed << ": " << overlay.messageLabel.getText();
         EXPECT_TRUE (homeTree() == expected) << c.typed;
     }

@@ -79,6 +79,12 @@ private:
 };
 #endif
 
+// A user's Documents folder always exists, and Windows names it only while it does.
+bool makeDocumentsFolder()
+{
+    return privateHome.getChildFile ("Documents").createDirectory().wasOk();
+}
+
 class PrivateHome : public ::testing::Environment
 {
 public:
@@ -89,6 +95,7 @@ public:
         ASSERT_TRUE (made.createDirectory());
         privateHome = made;
         ASSERT_TRUE (documents.redirectTo (made));
+        ASSERT_TRUE (makeDocumentsFolder());
     }
 
     void TearDown() override
@@ -110,6 +117,8 @@ class EmptyHomeForEachTest : public ::testing::EmptyTestEventListener
 
         for (const auto& entry : privateHome.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
             entry.deleteRecursively();
+
+        makeDocumentsFolder();
     }
 };
 

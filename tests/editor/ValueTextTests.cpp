@@ -103,7 +103,10 @@ const ParseCase acceptedCases[] = {
     { "output", "-80", -80.0 },
     { "lowcut", "90hz", 90.0 },
     { "lowcut", "1e3", 1000.0 },
+   #if ! JUCE_WINDOWS
+    // The C runtime reads hexadecimal on Linux; msvcrt, which the Windows build links, does not.
     { "lowcut", "0x10", 16.0 },
+   #endif
     { "lowfocus", "200   HZ", 200.0 },
     { "lowfocus", ".5", 0.5 },
 };
@@ -133,6 +136,10 @@ const RejectCase rejectedCases[] = {
     { "damping", "12 m" },
     { "output", "3 d b" },
     { "output", "1e400" },
+   #if JUCE_WINDOWS
+    // msvcrt reads the "0" and leaves "x10", which is no unit.
+    { "lowcut", "0x10" },
+   #endif
 };
 
 // Rejected for every parameter.

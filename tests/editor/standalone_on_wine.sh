@@ -2,7 +2,7 @@
 # Starts the Windows standalone program under Wine on the display the test command provides,
 # compares its editor with the Linux build's rendering of the same state, then closes it the
 # way a user does and checks that it kept its settings where JUCE keeps them on Windows
-# (%APPDATA%\Nivola.settings).
+# (%APPDATA%\Nivola\Nivola.settings).
 #   standalone_on_wine.sh <Nivola.exe> <Linux editor_100.png> <output folder>
 # Exits 77 (skipped) without a display, the X tools or the Linux rendering.
 set -euo pipefail
@@ -28,7 +28,7 @@ fi
 
 mkdir -p "$out"
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
-settings=$(winepath -u "$appdata\\Nivola.settings" 2>/dev/null)
+settings=$(winepath -u "$appdata\\Nivola\\Nivola.settings" 2>/dev/null)
 rm -f "$settings"
 
 wine "$program" </dev/null >/dev/null 2>&1 &
@@ -84,9 +84,9 @@ for _ in $(seq 1 200); do
     sleep 0.1
 done
 if [ -f "$settings" ] && grep -q "filterState" "$settings"; then
-    echo "ok   settings kept in $appdata\\Nivola.settings"
+    echo "ok   settings kept in $appdata\\Nivola\\Nivola.settings"
 else
-    echo "FAIL no settings in $appdata\\Nivola.settings"
+    echo "FAIL no settings in $appdata\\Nivola\\Nivola.settings"
     failures=$(( failures + 1 ))
 fi
 
