@@ -397,11 +397,12 @@ TEST_F (ContentActionTest, ASaveIntoAVanishedFolderTellsTheUser)
 //==============================================================================
 namespace
 {
-// Runs the message loop, timers included, until done() holds or about a second has passed.
+// Runs the message loop, timers included, until done() holds or about five seconds have passed:
+// a loaded machine, or Wine, can take over a second to open a menu.
 template <typename Condition>
 bool runUntil (Condition done)
 {
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 500; ++i)
     {
         editortest::runPendingMessages();
 
