@@ -39,6 +39,23 @@ NIVOLA_INLINE void addAcross (const Float8* sums, int32_t count, float* out) noe
     }
 }
 
+// DelayLine::readInterpolatedRun for whole vectors: the samples past `count` up to the next
+// multiple of eight read later history (or older, where the window wraps) that nothing uses, so
+// that no run length needs a scalar tail.
+NIVOLA_INLINE void readInterpolatedPadded (const DelayLine& line, float delay, int32_t count, float* out) noexcept
+{
+    const auto whole = static_cast<int32_t> (delay);
+    const float fraction = delay - static_cast<float> (whole);
+    const float keep = 1.0f - fraction;
+    const int32_t padded = (count + 7) & ~7;
+
+    float scratch[maxRunLength + 1];
+    const float* w = line.window (-count - whole - 1, padded + 1, scratch);
+
+    for (int32_t j = 0; j < padded; j += 8)
+        store8 (out + j, keep * load8 (w + j + 1) + fraction * load8 (w + j));
+}
+
 //==============================================================================
 void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
                  float* left, float* right, int32_t count) noexcept
@@ -53,11 +70,7 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
     const int32_t padded = (count + 7) & ~7;
 
     for (int t = 0; t < numTaps; ++t)
-    {
-        inputLines[t / EarlyReflectionBank::tapsPerSource].readInterpolatedRun (bank.delaySamples[t], count, byTap[t]);
-        for (int32_t j = count; j < padded; ++j)
-            byTap[t][j] = 0.0f;
-    }
+        readInterpolatedPadded (inputLines[t / EarlyReflectionBank::tapsPerSource], bank.delaySamples[t], count, byTap[t]);
 
     for (int t = 0; t < numTaps; t += 8)
         for (int32_t j = 0; j < padded; j += 8)
