@@ -60,7 +60,10 @@ void ReverbEngine::reset() noexcept
     crossfadeRemaining = 0;
 
     for (int r = 0; r < numRamps; ++r)
+    {
         ramps[r].snapTo (rampTarget (static_cast<Ramp> (r)));
+        run.rampSettled[r] = false;
+    }
 
     coefficientCounter = 0;
     airState[0] = airState[1] = 0.0f;
@@ -237,9 +240,16 @@ void ReverbEngine::renderEarly() noexcept
     }
 }
 
-// Advances the glides through the run, keeping each sample's values.
+// Advances the glides through the run, keeping each sample's values. Most glides rest most of
+// the time, and a resting glide's row is filled once, whole, and then left as it is.
 void ReverbEngine::advanceRamps() noexcept
 {
     for (int r = 0; r < numRamps; ++r)
-        glideRun (ramps[r], run.rampValues[r], run.length, run.padded);
+    {
+        if (run.rampSettled[r] && ! ramps[r].isGliding())
+            continue;
+
+        run.rampSettled[r] = ! ramps[r].isGliding();
+        glideRun (ramps[r], run.rampValues[r], run.length, run.rampSettled[r] ? maxRunLength : run.padded);
+    }
 }

@@ -50,6 +50,7 @@ public:
         alignas (32) float preDelayed[2][maxRunLength] = {};
         alignas (32) float late[2][maxRunLength] = {};
         alignas (32) float rampValues[numRamps][maxRunLength] = {};
+        bool rampSettled[numRamps] = {}; // the row holds the glide's settled value in every slot
         alignas (32) float gains[numMixGains][maxRunLength] = {};
         float cosinePan = 0.0f, panCosine = 1.0f; // the last cosine taken, and of which pan
         alignas (32) float transient[maxRunLength] = {};
