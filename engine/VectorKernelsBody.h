@@ -16,6 +16,27 @@ namespace NIVOLA_KERNEL_NAMESPACE
 {
 namespace
 {
+// The recursive loops that run across taps and lines use the widest vector that the
+// instruction set has: sixteen lanes with AVX-512, eight otherwise.
+#ifdef __AVX512F__
+typedef float Wide __attribute__ ((vector_size (64)));
+
+// The lanes of a wide sum folded onto eight, lane k + 8 onto lane k.
+NIVOLA_INLINE Float8 foldToEight (Wide x) noexcept
+{
+    return __builtin_shufflevector (x, x, 0, 1, 2, 3, 4, 5, 6, 7) + __builtin_shufflevector (x, x, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+#else
+typedef Float8 Wide;
+
+NIVOLA_INLINE Float8 foldToEight (Wide x) noexcept
+{
+    return x;
+}
+#endif
+
+constexpr int wideLanes = static_cast<int> (sizeof (Wide) / sizeof (float));
+
 // out[j] = the sum of the lanes of sums[j], added pairwise, for the first `count` samples. Eight
 // samples at a time, the vectors are turned so that each lane holds one sample and then added
 // pairwise, which gives the same bits without a horizontal sum per sample. sums holds whole
@@ -61,7 +82,7 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
                  float* left, float* right, int32_t count) noexcept
 {
     constexpr int numTaps = EarlyReflectionBank::numTaps;
-    constexpr int groups = numTaps / 8;
+    constexpr int groups = numTaps / wideLanes;
 
     // Each tap's inputs are read along time, then turned sample-major so that the filters
     // below run across taps. Samples past `count` are padding that nothing uses.
@@ -81,32 +102,32 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
             transpose8 (rows, &inputs[j][t], numTaps);
         }
 
-    Float8 state[groups], coef[groups], gainLeft[groups], gainRight[groups];
+    Wide state[groups], coef[groups], gainLeft[groups], gainRight[groups];
 
     for (int g = 0; g < groups; ++g)
     {
-        state[g] = load8 (bank.lowpassState + 8 * g);
-        coef[g] = load8 (bank.lowpassCoef + 8 * g);
-        gainLeft[g] = load8 (bank.gainLeft + 8 * g);
-        gainRight[g] = load8 (bank.gainRight + 8 * g);
+        state[g] = loadLanes<Wide> (bank.lowpassState + wideLanes * g);
+        coef[g] = loadLanes<Wide> (bank.lowpassCoef + wideLanes * g);
+        gainLeft[g] = loadLanes<Wide> (bank.gainLeft + wideLanes * g);
+        gainRight[g] = loadLanes<Wide> (bank.gainRight + wideLanes * g);
     }
 
     Float8 sumsLeft[maxRunLength], sumsRight[maxRunLength];
 
     for (int32_t j = 0; j < count; ++j)
     {
-        Float8 sumLeft {}, sumRight {};
+        Wide sumLeft {}, sumRight {};
 
         for (int g = 0; g < groups; ++g)
         {
-            const Float8 x = load8 (inputs[j] + 8 * g);
-            state[g] = flush8 ((state[g] - x) * coef[g] + x);
+            const Wide x = loadLanes<Wide> (inputs[j] + wideLanes * g);
+            state[g] = flushLanes ((state[g] - x) * coef[g] + x);
             sumLeft += state[g] * gainLeft[g];
             sumRight += state[g] * gainRight[g];
         }
 
-        sumsLeft[j] = sumLeft;
-        sumsRight[j] = sumRight;
+        sumsLeft[j] = foldToEight (sumLeft);
+        sumsRight[j] = foldToEight (sumRight);
     }
 
     for (int32_t j = count; j < padded; ++j)
@@ -116,7 +137,7 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
     addAcross (sumsRight, count, right);
 
     for (int g = 0; g < groups; ++g)
-        store8 (bank.lowpassState + 8 * g, state[g]);
+        storeLanes (bank.lowpassState + wideLanes * g, state[g]);
 }
 
 //==============================================================================
