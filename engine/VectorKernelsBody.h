@@ -145,17 +145,24 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
 // right output, bit 2 the left input and bit 3 the right input.
 constexpr float signOfBit (int line, int bit) { return ((line >> bit) & 1) != 0 ? -1.0f : 1.0f; }
 
-struct LineSigns
+constexpr int lineVectors = LateField::numLines / wideLanes;
+
+struct LineConstants
 {
+    alignas (32) float alternating[16] {}; // -1, 1, -1, 1, ...
+    alignas (32) float signs[4][16] {};    // by bit: 1 where a line's bit is clear, -1 where set
     alignas (32) float outLeft[LateField::numLines] {};
     alignas (32) float outRight[LateField::numLines] {};
     alignas (32) float inLeft[LateField::numLines] {};
     alignas (32) float inRight[LateField::numLines] {};
 
-    constexpr LineSigns()
+    constexpr LineConstants()
     {
         for (int i = 0; i < LateField::numLines; ++i)
         {
+            alternating[i] = (i & 1) != 0 ? 1.0f : -1.0f;
+            for (int bit = 0; bit < 4; ++bit)
+                signs[bit][i] = signOfBit (i, bit);
             outLeft[i] = signOfBit (i, 0);
             outRight[i] = signOfBit (i, 1);
             inLeft[i] = signOfBit (i, 2);
@@ -164,37 +171,54 @@ struct LineSigns
     }
 };
 
-constexpr LineSigns signs;
+constexpr LineConstants signs;
 
-// hadamard16 on lines 0..7 in `low` and 8..15 in `high`, butterfly for butterfly the same sums.
-NIVOLA_INLINE void hadamard16 (Float8& low, Float8& high) noexcept
+#ifdef __AVX512F__
+// The Hadamard transform of all sixteen lines in one vector, each butterfly taking the sum into
+// the lower line and the difference into the upper one, in the order of the scalar transform.
+NIVOLA_INLINE void hadamardLines (Wide (&u)[lineVectors]) noexcept
 {
-    const Float8 sign1 { 1, -1, 1, -1, 1, -1, 1, -1 };
-    const Float8 sign2 { 1, 1, -1, -1, 1, 1, -1, -1 };
-    const Float8 sign4 { 1, 1, 1, 1, -1, -1, -1, -1 };
-
-    const auto butterflies = [&] (Float8 x)
-    {
-        x = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6) + x * sign1;
-        x = __builtin_shufflevector (x, x, 2, 3, 0, 1, 6, 7, 4, 5) + x * sign2;
-        return __builtin_shufflevector (x, x, 4, 5, 6, 7, 0, 1, 2, 3) + x * sign4;
-    };
-
-    low = butterflies (low);
-    high = butterflies (high);
-
-    const Float8 sum = low + high;
-    const Float8 difference = low - high;
-    low = sum * 0.25f;
-    high = difference * 0.25f;
+    const auto sign = [] (int bit) { return loadLanes<Wide> (signs.signs[bit]); };
+    Wide x = u[0];
+    x = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14) + x * sign (0);
+    x = __builtin_shufflevector (x, x, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13) + x * sign (1);
+    x = __builtin_shufflevector (x, x, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11) + x * sign (2);
+    x = __builtin_shufflevector (x, x, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7) + x * sign (3);
+    u[0] = x * 0.25f;
 }
 
-// Turns each pair (a, b) of lines through the angle whose sine and cosine are given.
-NIVOLA_INLINE Float8 rotatePairs (Float8 x, float sine, float cosine) noexcept
+NIVOLA_INLINE Wide swapPairs (Wide x) noexcept
 {
-    const Float8 swapped = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6);
-    const Float8 signedSine { -sine, sine, -sine, sine, -sine, sine, -sine, sine };
-    return x * cosine + swapped * signedSine;
+    return __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+}
+#else
+// The same transform on lines 0..7 in u[0] and 8..15 in u[1], butterfly for butterfly the same
+// sums.
+NIVOLA_INLINE void hadamardLines (Wide (&u)[lineVectors]) noexcept
+{
+    const auto butterflies = [] (Float8 x)
+    {
+        x = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6) + x * load8 (signs.signs[0]);
+        x = __builtin_shufflevector (x, x, 2, 3, 0, 1, 6, 7, 4, 5) + x * load8 (signs.signs[1]);
+        return __builtin_shufflevector (x, x, 4, 5, 6, 7, 0, 1, 2, 3) + x * load8 (signs.signs[2]);
+    };
+
+    const Float8 low = butterflies (u[0]);
+    const Float8 high = butterflies (u[1]);
+    u[0] = (low + high) * 0.25f;
+    u[1] = (low - high) * 0.25f;
+}
+
+NIVOLA_INLINE Wide swapPairs (Wide x) noexcept
+{
+    return __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+#endif
+
+// Turns each pair (a, b) of lines through the angle whose sine and cosine are given.
+NIVOLA_INLINE Wide rotatePairs (Wide x, float sine, float cosine) noexcept
+{
+    return x * cosine + swapPairs (x) * (loadLanes<Wide> (signs.alternating) * sine);
 }
 
 void processLate (LateField& field, const float* inLeft, const float* inRight,
@@ -278,11 +302,10 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
     };
     takeGains();
 
-    const Float8 inLeftLow = load8 (signs.inLeft), inLeftHigh = load8 (signs.inLeft + 8);
-    const Float8 inRightLow = load8 (signs.inRight), inRightHigh = load8 (signs.inRight + 8);
-    const Float8 coef = broadcast8 (field.dampCoef);
-    const float rotSin = field.rotSin, rotCos = field.rotCos;
-    Float8 dampLow = load8 (field.dampState), dampHigh = load8 (field.dampState + 8);
+    const float dampCoef = field.dampCoef, rotSin = field.rotSin, rotCos = field.rotCos;
+    Wide damp[lineVectors];
+    for (int b = 0; b < lineVectors; ++b)
+        damp[b] = loadLanes<Wide> (field.dampState + wideLanes * b);
 
     for (int32_t j = 0; j < count; ++j)
     {
@@ -296,24 +319,30 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
             takeGains();
         }
 
-        const Float8 vLow = load8 (delayed[j]), vHigh = load8 (delayed[j] + 8);
+        Wide u[lineVectors];
+        for (int b = 0; b < lineVectors; ++b)
+        {
+            const Wide v = loadLanes<Wide> (delayed[j] + wideLanes * b);
+            damp[b] = flushLanes ((damp[b] - v) * dampCoef + v);
+            u[b] = damp[b] * loadLanes<Wide> (decay + wideLanes * b);
+        }
 
-        dampLow = flush8 ((dampLow - vLow) * coef + vLow);
-        dampHigh = flush8 ((dampHigh - vHigh) * coef + vHigh);
-        Float8 uLow = dampLow * load8 (decay), uHigh = dampHigh * load8 (decay + 8);
-
-        hadamard16 (uLow, uHigh);
-        uLow = rotatePairs (uLow, rotSin, rotCos);
-        uHigh = rotatePairs (uHigh, rotSin, rotCos);
+        hadamardLines (u);
 
         const float dL = diffusedLeft[j];
         const float dR = diffusedRight[j];
-        store8 (feedback[j], flush8 (uLow + load8 (inject) * (inLeftLow * dL + inRightLow * dR)));
-        store8 (feedback[j] + 8, flush8 (uHigh + load8 (inject + 8) * (inLeftHigh * dL + inRightHigh * dR)));
+
+        for (int b = 0; b < lineVectors; ++b)
+        {
+            const auto lanes = [b] (const float* row) { return loadLanes<Wide> (row + wideLanes * b); };
+            const Wide rotated = rotatePairs (u[b], rotSin, rotCos);
+            storeLanes (feedback[j] + wideLanes * b,
+                        flushLanes (rotated + lanes (inject) * (lanes (signs.inLeft) * dL + lanes (signs.inRight) * dR)));
+        }
     }
 
-    store8 (field.dampState, dampLow);
-    store8 (field.dampState + 8, dampHigh);
+    for (int b = 0; b < lineVectors; ++b)
+        storeLanes (field.dampState + wideLanes * b, damp[b]);
 
     alignas (32) float byLine[numLines][maxRunLength];
 
