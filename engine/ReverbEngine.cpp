@@ -136,7 +136,7 @@ void ReverbEngine::updateCoefficients() noexcept
 
 int32_t ReverbEngine::nextRunLength (int32_t samplesLeft) const noexcept
 {
-    auto length = std::min (samplesLeft, coefficientInterval - coefficientCounter);
+    auto length = std::min (samplesLeft, maxRunLength);
 
     if (crossfadeRemaining > 0)
         length = std::min (length, crossfadeRemaining);
@@ -154,7 +154,6 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
     {
         run.length = nextRunLength (numSamples - done);
         run.padded = (run.length + 7) & ~7;
-        run.endsWithUpdate = coefficientCounter + run.length == coefficientInterval;
 
         for (int32_t j = 0; j < run.length; ++j)
         {
@@ -167,27 +166,43 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
         inputLines[1].writeRun (run.dry[1], run.length);
 
         renderEarly();
-        kernels->processLate (late, run.preDelayed[0], run.preDelayed[1], run.late[0], run.late[1], run.length);
-        advanceRamps();
-
-        // The coefficient update of a run's last sample comes after that sample's glides have
-        // moved and before its filters run.
-        const auto takeCoefficients = [this] (float (&into)[3])
-        {
-            into[0] = airCoef;
-            into[1] = lowCutCoef;
-            into[2] = bassFocusCoef;
-        };
-        takeCoefficients (run.coefficientsBefore);
-        if (run.endsWithUpdate)
-            updateCoefficients();
-        takeCoefficients (run.coefficientsAfter);
-
+        processLateAndCoefficients();
         kernels->mixRun (*this);
         std::copy_n (run.out[0], run.length, outLeft + done);
         std::copy_n (run.out[1], run.length, outRight + done);
+    }
+}
 
-        coefficientCounter = run.endsWithUpdate ? 0 : coefficientCounter + run.length;
+// A run may span the end of a coefficient interval. The update at an interval's last sample
+// comes after that sample's glides have moved and before its filters run, while the late field
+// takes the update from the next sample on; so the late field and the glides go piece by piece
+// between updates, and each sample's filter coefficients are kept for the mix.
+void ReverbEngine::processLateAndCoefficients() noexcept
+{
+    for (int32_t start = 0, end = 0; start < run.length; start = end)
+    {
+        end = std::min (run.length, start + coefficientInterval - coefficientCounter);
+
+        kernels->processLate (late, run.preDelayed[0] + start, run.preDelayed[1] + start,
+                              run.late[0] + start, run.late[1] + start, end - start);
+        advanceRamps (start, end);
+
+        const auto takeCoefficients = [this] (int32_t from, int32_t to)
+        {
+            std::fill (run.coefficients[0] + from, run.coefficients[0] + to, airCoef);
+            std::fill (run.coefficients[1] + from, run.coefficients[1] + to, lowCutCoef);
+            std::fill (run.coefficients[2] + from, run.coefficients[2] + to, bassFocusCoef);
+        };
+
+        const bool endsInterval = coefficientCounter + (end - start) == coefficientInterval;
+        takeCoefficients (start, endsInterval ? end - 1 : end);
+        coefficientCounter = endsInterval ? 0 : coefficientCounter + (end - start);
+
+        if (endsInterval)
+        {
+            updateCoefficients();
+            takeCoefficients (end - 1, end);
+        }
     }
 }
 
@@ -240,16 +255,19 @@ void ReverbEngine::renderEarly() noexcept
     }
 }
 
-// Advances the glides through the run, keeping each sample's values. Most glides rest most of
-// the time, and a resting glide's row is filled once, whole, and then left as it is.
-void ReverbEngine::advanceRamps() noexcept
+// Advances the glides through samples start to end of the run, keeping each sample's values.
+// Most glides rest most of the time, and a resting glide's row is filled once, whole, and then
+// left as it is.
+void ReverbEngine::advanceRamps (int32_t start, int32_t end) noexcept
 {
+    const auto paddedEnd = end == run.length ? run.padded : end;
+
     for (int r = 0; r < numRamps; ++r)
     {
         if (run.rampSettled[r] && ! ramps[r].isGliding())
             continue;
 
-        run.rampSettled[r] = ! ramps[r].isGliding();
-        glideRun (ramps[r], run.rampValues[r], run.length, run.rampSettled[r] ? maxRunLength : run.padded);
+        run.rampSettled[r] = start == 0 && ! ramps[r].isGliding();
+        glideRun (ramps[r], run.rampValues[r] + start, end - start, (run.rampSettled[r] ? maxRunLength : paddedEnd) - start);
     }
 }

@@ -32,19 +32,18 @@ public:
         directSendGain, dryGain, numMixGains
     };
 
-    static constexpr int32_t coefficientInterval = maxRunLength;
+    // The filter coefficients follow the glides once every this many samples.
+    static constexpr int32_t coefficientInterval = 32;
 
-    // Scratch of one run: a stretch of at most 32 samples in which neither the filter
-    // coefficients nor the banks being heard change, so each stage can process the whole
-    // stretch at once. Rows are padded to whole vectors of eight; the padding holds whatever an
-    // earlier run left there and nothing reads it into a result.
+    // Scratch of one run: a stretch of at most maxRunLength samples in which the banks being
+    // heard do not change, so each stage can process the whole stretch at once. Rows are padded
+    // to whole vectors of eight; the padding holds whatever an earlier run left there and nothing
+    // reads it into a result.
     struct Run
     {
         int32_t length = 0;
         int32_t padded = 0; // length rounded up to whole vectors of eight
-        bool endsWithUpdate = false;
-        float coefficientsBefore[3] = {}; // air, low cut and bass focus before the run's update
-        float coefficientsAfter[3] = {};  // and after it, for the run's last sample
+        alignas (32) float coefficients[3][maxRunLength] = {}; // air, low cut and bass focus, by sample
         alignas (32) float dry[2][maxRunLength] = {};
         alignas (32) float early[2][maxRunLength] = {};
         alignas (32) float preDelayed[2][maxRunLength] = {};
@@ -101,5 +100,6 @@ private:
     float rampTarget (Ramp ramp) const noexcept;
     int32_t nextRunLength (int32_t samplesLeft) const noexcept;
     void renderEarly() noexcept;
-    void advanceRamps() noexcept;
+    void advanceRamps (int32_t start, int32_t end) noexcept;
+    void processLateAndCoefficients() noexcept;
 };

@@ -437,12 +437,6 @@ void mixRun (ReverbEngine& engine) noexcept
     for (int32_t j = 0; j < run.padded; j += 8)
         mixGains (run, j);
 
-    const int32_t last = run.length - 1;
-    const auto coefficient = [&] (int32_t j, int k)
-    {
-        return run.endsWithUpdate && j == last ? run.coefficientsAfter[k] : run.coefficientsBefore[k];
-    };
-
     // Transient detector and air low-pass: recursive, one sample after another, on local copies
     // of the states so that they stay in registers.
     float fast = engine.fastEnvelope, slow = engine.slowEnvelope, airL = engine.airState[0], airR = engine.airState[1];
@@ -456,8 +450,8 @@ void mixRun (ReverbEngine& engine) noexcept
         fast = follow (fast, peak, engine.detectorCoefs[0], engine.detectorCoefs[1]);
         slow = follow (slow, peak, engine.detectorCoefs[2], engine.detectorCoefs[3]);
         run.transient[j] = clampUnit ((fast - slow) / (fast + 0.000001f));
-        run.darkened[0][j] = onePoleStep (airL, xL, coefficient (j, 0));
-        run.darkened[1][j] = onePoleStep (airR, xR, coefficient (j, 0));
+        run.darkened[0][j] = onePoleStep (airL, xL, run.coefficients[0][j]);
+        run.darkened[1][j] = onePoleStep (airR, xR, run.coefficients[0][j]);
     }
 
     engine.fastEnvelope = fast;
@@ -492,13 +486,13 @@ void mixRun (ReverbEngine& engine) noexcept
     {
         const float wetL = run.wet[0][j];
         const float wetR = run.wet[1][j];
-        const float highL = wetL - onePoleStep (lowCutL, wetL, coefficient (j, 1));
-        const float highR = wetR - onePoleStep (lowCutR, wetR, coefficient (j, 1));
+        const float highL = wetL - onePoleStep (lowCutL, wetL, run.coefficients[1][j]);
+        const float highR = wetR - onePoleStep (lowCutR, wetR, run.coefficients[1][j]);
 
         // Below the focus frequency the wet signal becomes mono; above it the side is widened.
         const float side = (highL - highR) * 0.5f;
         run.mid[j] = (highR + highL) * 0.5f;
-        run.widened[j] = (side - onePoleStep (bass, side, coefficient (j, 2))) * run.rampValues[ReverbEngine::widthRamp][j];
+        run.widened[j] = (side - onePoleStep (bass, side, run.coefficients[2][j])) * run.rampValues[ReverbEngine::widthRamp][j];
     }
 
     engine.lowCutState[0] = lowCutL;
