@@ -194,12 +194,12 @@ void ReverbEngine::processLateAndCoefficients() noexcept
             std::fill (run.coefficients[2] + from, run.coefficients[2] + to, bassFocusCoef);
         };
 
-        const bool endsInterval = coefficientCounter + (end - start) == coefficientInterval;
-        takeCoefficients (start, endsInterval ? end - 1 : end);
-        coefficientCounter = endsInterval ? 0 : coefficientCounter + (end - start);
+        takeCoefficients (start, end);
+        coefficientCounter += end - start;
 
-        if (endsInterval)
+        if (coefficientCounter == coefficientInterval)
         {
+            coefficientCounter = 0;
             updateCoefficients();
             takeCoefficients (end - 1, end);
         }
