@@ -47,6 +47,11 @@ struct LateField
     void process (const float* inLeft, const float* inRight,
                   float* outLeft, float* outRight, int32_t count) noexcept;
 
+    // The first half of process: runs `count` samples (at most maxRunLength) of pre-delayed
+    // input through the diffusers, in place. The diffusers never change, so a caller that changes
+    // the network's coefficients within a stretch can diffuse the whole stretch at once.
+    void diffuse (float* left, float* right, int32_t count) noexcept;
+
 private:
     void aimGains (float decayT60) noexcept;
 };

@@ -175,10 +175,12 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
 
 // A run may span the end of a coefficient interval. The update at an interval's last sample
 // comes after that sample's glides have moved and before its filters run, while the late field
-// takes the update from the next sample on; so the late field and the glides go piece by piece
-// between updates, and each sample's filter coefficients are kept for the mix.
+// takes the update from the next sample on; so the late field's network and the glides go piece
+// by piece between updates, and each sample's filter coefficients are kept for the mix.
 void ReverbEngine::processLateAndCoefficients() noexcept
 {
+    late.diffuse (run.preDelayed[0], run.preDelayed[1], run.length);
+
     for (int32_t start = 0, end = 0; start < run.length; start = end)
     {
         end = std::min (run.length, start + coefficientInterval - coefficientCounter);

@@ -46,7 +46,7 @@ public:
         alignas (32) float coefficients[3][maxRunLength] = {}; // air, low cut and bass focus, by sample
         alignas (32) float dry[2][maxRunLength] = {};
         alignas (32) float early[2][maxRunLength] = {};
-        alignas (32) float preDelayed[2][maxRunLength] = {};
+        alignas (32) float preDelayed[2][maxRunLength] = {}; // the late field's input, diffused in place
         alignas (32) float late[2][maxRunLength] = {};
         alignas (32) float rampValues[numRamps][maxRunLength] = {};
         bool rampSettled[numRamps] = {}; // the row holds the glide's settled value in every slot

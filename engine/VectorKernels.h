@@ -25,7 +25,8 @@ struct VectorKernels
     void (*renderBank) (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
                         float* left, float* right, int32_t count) noexcept;
 
-    // Runs `count` samples (at most maxRunLength) of pre-delayed input through the late field.
+    // Runs `count` samples (at most maxRunLength) of diffused input through the late field's
+    // network of lines.
     void (*processLate) (LateField& field, const float* inLeft, const float* inRight,
                          float* outLeft, float* outRight, int32_t count) noexcept;
 

@@ -225,20 +225,6 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
                   float* outLeft, float* outRight, int32_t count) noexcept
 {
     constexpr int numLines = LateField::numLines;
-    alignas (32) float diffusedLeft[maxRunLength];
-    alignas (32) float diffusedRight[maxRunLength];
-
-    for (int32_t j = 0; j < count; ++j)
-    {
-        diffusedLeft[j] = inLeft[j];
-        diffusedRight[j] = inRight[j];
-    }
-
-    for (int k = 0; k < LateField::numDiffusers; ++k)
-    {
-        field.diffuserLeft[k].process (diffusedLeft, count);
-        field.diffuserRight[k].process (diffusedRight, count);
-    }
 
     // Every line is longer than a run (184 samples at the lowest rate), so the whole run can be
     // read before any of it is written back.
@@ -329,8 +315,8 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
 
         hadamardLines (u);
 
-        const float dL = diffusedLeft[j];
-        const float dR = diffusedRight[j];
+        const float dL = inLeft[j];
+        const float dR = inRight[j];
 
         for (int b = 0; b < lineVectors; ++b)
         {
