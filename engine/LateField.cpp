@@ -173,5 +173,5 @@ void LateField::process (const float* inLeft, const float* inRight,
     std::copy_n (inLeft, count, diffused[0]);
     std::copy_n (inRight, count, diffused[1]);
     diffuse (diffused[0], diffused[1], count);
-    kernels->processLate (*this, diffused[0], diffused[1], outLeft, outRight, count);
+    kernels->processLate (*this, diffused[0], diffused[1], outLeft, outRight, count, LateFieldUpdates {});
 }

@@ -96,10 +96,10 @@ public:
     Run run;
 
 private:
-    void updateCoefficients() noexcept;
+    void updateCoefficients (int32_t sample) noexcept;
     float rampTarget (Ramp ramp) const noexcept;
     int32_t nextRunLength (int32_t samplesLeft) const noexcept;
     void renderEarly() noexcept;
-    void advanceRamps (int32_t start, int32_t end) noexcept;
+    void advanceRamps() noexcept;
     void processLateAndCoefficients() noexcept;
 };

@@ -6,6 +6,7 @@
 
 struct EarlyReflectionBank;
 struct LateField;
+struct LateFieldUpdates;
 class ReverbEngine;
 
 // The instruction sets that the engine's inner loops are built for. Every path computes the same
@@ -26,9 +27,9 @@ struct VectorKernels
                         float* left, float* right, int32_t count) noexcept;
 
     // Runs `count` samples (at most maxRunLength) of diffused input through the late field's
-    // network of lines.
+    // network of lines, taking `updates` on the way.
     void (*processLate) (LateField& field, const float* inLeft, const float* inRight,
-                         float* outLeft, float* outRight, int32_t count) noexcept;
+                         float* outLeft, float* outRight, int32_t count, const LateFieldUpdates& updates) noexcept;
 
     // The engine's mix of the run in engine.run, from the dry input and the rendered reflections
     // and late field to the output.

@@ -222,7 +222,7 @@ NIVOLA_INLINE Wide rotatePairs (Wide x, float sine, float cosine) noexcept
 }
 
 void processLate (LateField& field, const float* inLeft, const float* inRight,
-                  float* outLeft, float* outRight, int32_t count) noexcept
+                  float* outLeft, float* outRight, int32_t count, const LateFieldUpdates& updates) noexcept
 {
     constexpr int numLines = LateField::numLines;
 
@@ -272,9 +272,14 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
         }
     }
 
-    bool gliding = false;
-    for (int i = 0; i < numLines; ++i)
-        gliding = gliding || field.decayGain[i].isGliding() || field.inputGain[i].isGliding();
+    const auto anyGliding = [&field]
+    {
+        bool gliding = false;
+        for (int i = 0; i < numLines; ++i)
+            gliding = gliding || field.decayGain[i].isGliding() || field.inputGain[i].isGliding();
+        return gliding;
+    };
+    bool gliding = anyGliding();
 
     alignas (32) float decay[numLines];
     alignas (32) float inject[numLines];
@@ -288,13 +293,24 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
     };
     takeGains();
 
-    const float dampCoef = field.dampCoef, rotSin = field.rotSin, rotCos = field.rotCos;
+    float dampCoef = field.dampCoef, rotSin = field.rotSin, rotCos = field.rotCos;
     Wide damp[lineVectors];
     for (int b = 0; b < lineVectors; ++b)
         damp[b] = loadLanes<Wide> (field.dampState + wideLanes * b);
 
-    for (int32_t j = 0; j < count; ++j)
+    for (int32_t j = 0, nextUpdate = 0; j < count; ++j)
     {
+        if (nextUpdate < updates.count && j == updates.at[nextUpdate])
+        {
+            field.update (updates.decayT60[nextUpdate], updates.dampingHz[nextUpdate], updates.motion[nextUpdate]);
+            ++nextUpdate;
+            dampCoef = field.dampCoef;
+            rotSin = field.rotSin;
+            rotCos = field.rotCos;
+            gliding = anyGliding();
+            takeGains();
+        }
+
         if (gliding)
         {
             for (int i = 0; i < numLines; ++i)
