@@ -16,26 +16,7 @@ namespace NIVOLA_KERNEL_NAMESPACE
 {
 namespace
 {
-// The recursive loops that run across taps and lines use the widest vector that the
-// instruction set has: sixteen lanes with AVX-512, eight otherwise.
-#ifdef __AVX512F__
-typedef float Wide __attribute__ ((vector_size (64)));
-
-// The lanes of a wide sum folded onto eight, lane k + 8 onto lane k.
-NIVOLA_INLINE Float8 foldToEight (Wide x) noexcept
-{
-    return __builtin_shufflevector (x, x, 0, 1, 2, 3, 4, 5, 6, 7) + __builtin_shufflevector (x, x, 8, 9, 10, 11, 12, 13, 14, 15);
-}
-#else
-typedef Float8 Wide;
-
-NIVOLA_INLINE Float8 foldToEight (Wide x) noexcept
-{
-    return x;
-}
-#endif
-
-constexpr int wideLanes = static_cast<int> (sizeof (Wide) / sizeof (float));
+#include "VectorKernelLanes.h"
 
 // out[j] = the sum of the lanes of sums[j], added pairwise, for the first `count` samples. Eight
 // samples at a time, the vectors are turned so that each lane holds one sample and then added
@@ -48,7 +29,7 @@ NIVOLA_INLINE void addAcross (const Float8* sums, int32_t count, float* out) noe
         alignas (32) float turned[8][8];
         const Float8 rows[8] = { sums[j], sums[j + 1], sums[j + 2], sums[j + 3],
                                  sums[j + 4], sums[j + 5], sums[j + 6], sums[j + 7] };
-        transpose8 (rows, turned[0], 8);
+        turn8 (rows, turned[0], 8);
 
         const Float8 lanes[8] = { load8 (turned[0]), load8 (turned[1]), load8 (turned[2]), load8 (turned[3]),
                                   load8 (turned[4]), load8 (turned[5]), load8 (turned[6]), load8 (turned[7]) };
@@ -99,7 +80,7 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
             const Float8 rows[8] = { load8 (byTap[t] + j), load8 (byTap[t + 1] + j), load8 (byTap[t + 2] + j),
                                      load8 (byTap[t + 3] + j), load8 (byTap[t + 4] + j), load8 (byTap[t + 5] + j),
                                      load8 (byTap[t + 6] + j), load8 (byTap[t + 7] + j) };
-            transpose8 (rows, &inputs[j][t], numTaps);
+            turn8 (rows, &inputs[j][t], numTaps);
         }
 
     Wide state[groups], coef[groups], gainLeft[groups], gainRight[groups];
@@ -121,7 +102,7 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
         for (int g = 0; g < groups; ++g)
         {
             const Wide x = loadLanes<Wide> (inputs[j] + wideLanes * g);
-            state[g] = flushLanes ((state[g] - x) * coef[g] + x);
+            state[g] = flushVector ((state[g] - x) * coef[g] + x);
             sumLeft += state[g] * gainLeft[g];
             sumRight += state[g] * gainRight[g];
         }
@@ -198,9 +179,9 @@ NIVOLA_INLINE void hadamardLines (Wide (&u)[lineVectors]) noexcept
 {
     const auto butterflies = [] (Float8 x)
     {
-        x = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6) + x * load8 (signs.signs[0]);
-        x = __builtin_shufflevector (x, x, 2, 3, 0, 1, 6, 7, 4, 5) + x * load8 (signs.signs[1]);
-        return __builtin_shufflevector (x, x, 4, 5, 6, 7, 0, 1, 2, 3) + x * load8 (signs.signs[2]);
+        x = swapAdjacent (x) + x * load8 (signs.signs[0]);
+        x = swapAdjacentPairs (x) + x * load8 (signs.signs[1]);
+        return swapHalves (x) + x * load8 (signs.signs[2]);
     };
 
     const Float8 low = butterflies (u[0]);
@@ -211,14 +192,30 @@ NIVOLA_INLINE void hadamardLines (Wide (&u)[lineVectors]) noexcept
 
 NIVOLA_INLINE Wide swapPairs (Wide x) noexcept
 {
-    return __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6);
+    return swapAdjacent (x);
 }
 #endif
 
-// Turns each pair (a, b) of lines through the angle whose sine and cosine are given.
-NIVOLA_INLINE Wide rotatePairs (Wide x, float sine, float cosine) noexcept
+// The coefficients of the late field's network in whole vectors, taken again after each update.
+struct NetworkCoefficients
 {
-    return x * cosine + swapPairs (x) * (loadLanes<Wide> (signs.alternating) * sine);
+    Wide damping, cosine, signedSine;
+
+    explicit NetworkCoefficients (const LateField& field) noexcept
+    {
+        for (int k = 0; k < wideLanes; ++k)
+        {
+            damping[k] = field.dampCoef;
+            cosine[k] = field.rotCos;
+            signedSine[k] = signs.alternating[k] * field.rotSin;
+        }
+    }
+};
+
+// Turns each pair (a, b) of lines through the angle whose sine and cosine are given.
+NIVOLA_INLINE Wide rotatePairs (Wide x, const NetworkCoefficients& c) noexcept
+{
+    return x * c.cosine + swapPairs (x) * c.signedSine;
 }
 
 void processLate (LateField& field, const float* inLeft, const float* inRight,
@@ -245,7 +242,7 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
             const float* const* r = rows + first;
             const Float8 block[8] = { load8 (r[0] + j), load8 (r[1] + j), load8 (r[2] + j), load8 (r[3] + j),
                                       load8 (r[4] + j), load8 (r[5] + j), load8 (r[6] + j), load8 (r[7] + j) };
-            transpose8 (block, &delayed[j][first], numLines);
+            turn8 (block, &delayed[j][first], numLines);
         }
 
     // The outputs need only the lines as read, so they are taken eight samples at a time along
@@ -293,7 +290,7 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
     };
     takeGains();
 
-    float dampCoef = field.dampCoef, rotSin = field.rotSin, rotCos = field.rotCos;
+    NetworkCoefficients coefficients (field);
     Wide damp[lineVectors];
     for (int b = 0; b < lineVectors; ++b)
         damp[b] = loadLanes<Wide> (field.dampState + wideLanes * b);
@@ -304,9 +301,7 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
         {
             field.update (updates.decayT60[nextUpdate], updates.dampingHz[nextUpdate], updates.motion[nextUpdate]);
             ++nextUpdate;
-            dampCoef = field.dampCoef;
-            rotSin = field.rotSin;
-            rotCos = field.rotCos;
+            coefficients = NetworkCoefficients (field);
             gliding = anyGliding();
             takeGains();
         }
@@ -325,7 +320,7 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
         for (int b = 0; b < lineVectors; ++b)
         {
             const Wide v = loadLanes<Wide> (delayed[j] + wideLanes * b);
-            damp[b] = flushLanes ((damp[b] - v) * dampCoef + v);
+            damp[b] = flushVector ((damp[b] - v) * coefficients.damping + v);
             u[b] = damp[b] * loadLanes<Wide> (decay + wideLanes * b);
         }
 
@@ -337,9 +332,9 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
         for (int b = 0; b < lineVectors; ++b)
         {
             const auto lanes = [b] (const float* row) { return loadLanes<Wide> (row + wideLanes * b); };
-            const Wide rotated = rotatePairs (u[b], rotSin, rotCos);
+            const Wide rotated = rotatePairs (u[b], coefficients);
             storeLanes (feedback[j] + wideLanes * b,
-                        flushLanes (rotated + lanes (inject) * (lanes (signs.inLeft) * dL + lanes (signs.inRight) * dR)));
+                        flushVector (rotated + lanes (inject) * (lanes (signs.inLeft) * dL + lanes (signs.inRight) * dR)));
         }
     }
 
@@ -355,7 +350,7 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
                                       load8 (feedback[j + 2] + first), load8 (feedback[j + 3] + first),
                                       load8 (feedback[j + 4] + first), load8 (feedback[j + 5] + first),
                                       load8 (feedback[j + 6] + first), load8 (feedback[j + 7] + first) };
-            transpose8 (block, &byLine[first][j], maxRunLength);
+            turn8 (block, &byLine[first][j], maxRunLength);
         }
 
     for (int i = 0; i < numLines; ++i)
@@ -517,7 +512,7 @@ void mixRun (ReverbEngine& engine) noexcept
             const Float8 wet = c == 0 ? mid + widened : mid - widened;
             const Float8 y = outputGain * (gain (ReverbEngine::placedGain) * (load8 (run.direct[c] + j) * gain (ReverbEngine::directSendGain) + wet)
                                            + gain (ReverbEngine::dryGain) * x);
-            const Float8 blended = flush8 (y + (x - y) * bypass);
+            const Float8 blended = flushVector (y + (x - y) * bypass);
             store8 (run.out[c] + j, (Float8) (((Int8) x & bypassed) | ((Int8) blended & ~bypassed)));
         }
     }
