@@ -34,6 +34,8 @@ public:
 
     // The filter coefficients follow the glides once every this many samples.
     static constexpr int32_t coefficientInterval = 32;
+    static_assert (maxRunLength <= LateFieldUpdates::maxUpdates * coefficientInterval,
+                   "the late field takes the updates of a run from LateFieldUpdates");
 
     // Scratch of one run: a stretch of at most maxRunLength samples in which the banks being
     // heard do not change, so each stage can process the whole stretch at once. Rows are padded

@@ -9,8 +9,10 @@ struct LateField;
 struct LateFieldUpdates;
 class ReverbEngine;
 
-// The instruction sets that the engine's inner loops are built for. Every path computes the same
-// operations in the same order, so all of them give bit-identical results.
+// The instruction sets that the engine's inner loops are built for. The paths run the same
+// filters with the same roundings; only AVX-512, which sums the early reflections sixteen taps to
+// a lane, adds their contributions in another order. Each path on its own gives the same bits
+// whatever the block sizes.
 enum class SimdPath
 {
     sse2,
