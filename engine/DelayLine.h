@@ -7,7 +7,7 @@
 #include <vector>
 
 // The longest stretch of samples that the engine's block-wise loops handle at once.
-constexpr int32_t maxRunLength = 32;
+constexpr int32_t maxRunLength = 64;
 
 // A circular history of samples. read (n) returns the sample written n writes ago.
 struct DelayLine

@@ -12,16 +12,28 @@
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef int32_t Int8 __attribute__ ((vector_size (32)));
 
-NIVOLA_INLINE Float8 load8 (const float* source) noexcept
+template <typename Vector>
+NIVOLA_INLINE Vector loadLanes (const float* source) noexcept
 {
-    Float8 v;
+    Vector v;
     std::memcpy (&v, source, sizeof (v));
     return v;
 }
 
-NIVOLA_INLINE void store8 (float* dest, Float8 v) noexcept
+template <typename Vector>
+NIVOLA_INLINE void storeLanes (float* dest, Vector v) noexcept
 {
     std::memcpy (dest, &v, sizeof (v));
+}
+
+NIVOLA_INLINE Float8 load8 (const float* source) noexcept
+{
+    return loadLanes<Float8> (source);
+}
+
+NIVOLA_INLINE void store8 (float* dest, Float8 v) noexcept
+{
+    storeLanes (dest, v);
 }
 
 NIVOLA_INLINE Float8 broadcast8 (float x) noexcept
@@ -29,14 +41,29 @@ NIVOLA_INLINE Float8 broadcast8 (float x) noexcept
     return Float8 { x, x, x, x, x, x, x, x };
 }
 
-// The vector form of flushSample: lanes that are NaN, infinite or of magnitude 1e-25 or less
-// become 0, the others stay bit for bit.
+// The vector form of flushSample, for vectors of any width: lanes that are NaN, infinite or of
+// magnitude 1e-25 or less become 0, the others stay bit for bit. It sits in every recursive
+// filter's loop, so the two bounds are tested at once: the bits of the kept magnitudes form one
+// range of integers, which a shift by its lower end and a bias of 2^31 turn into the lowest
+// values of a signed compare.
+template <typename Vector>
+NIVOLA_INLINE Vector flushLanes (Vector x) noexcept
+{
+    typedef uint32_t Bits __attribute__ ((vector_size (sizeof (Vector))));
+    typedef int32_t SignedBits __attribute__ ((vector_size (sizeof (Vector))));
+    constexpr uint32_t lowestKept = __builtin_bit_cast (uint32_t, 1.0e-25f) + 1u;
+    constexpr uint32_t highestKept = __builtin_bit_cast (uint32_t, std::numeric_limits<float>::max());
+    constexpr uint32_t bias = 0x80000000u - lowestKept;
+    constexpr auto limit = static_cast<int32_t> (highestKept + bias + 1u);
+
+    const Bits bits = (Bits) x;
+    const SignedBits shifted = (SignedBits) ((bits & 0x7fffffffu) + bias);
+    return (Vector) (bits & (Bits) (shifted < limit));
+}
+
 NIVOLA_INLINE Float8 flush8 (Float8 x) noexcept
 {
-    const Int8 bits = (Int8) x;
-    const Float8 magnitude = (Float8) (bits & 0x7fffffff);
-    const Int8 keep = (magnitude > 1.0e-25f) & (magnitude <= std::numeric_limits<float>::max());
-    return (Float8) (bits & keep);
+    return flushLanes (x);
 }
 
 NIVOLA_INLINE Float8 max8 (Float8 a, Float8 b) noexcept

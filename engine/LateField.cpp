@@ -157,8 +157,21 @@ void hadamard16 (float* x) noexcept
         x[i] *= 0.25f;
 }
 
+void LateField::diffuse (float* left, float* right, int32_t count) noexcept
+{
+    for (int k = 0; k < numDiffusers; ++k)
+    {
+        diffuserLeft[k].process (left, count);
+        diffuserRight[k].process (right, count);
+    }
+}
+
 void LateField::process (const float* inLeft, const float* inRight,
                          float* outLeft, float* outRight, int32_t count) noexcept
 {
-    kernels->processLate (*this, inLeft, inRight, outLeft, outRight, count);
+    alignas (32) float diffused[2][maxRunLength];
+    std::copy_n (inLeft, count, diffused[0]);
+    std::copy_n (inRight, count, diffused[1]);
+    diffuse (diffused[0], diffused[1], count);
+    kernels->processLate (*this, diffused[0], diffused[1], outLeft, outRight, count, LateFieldUpdates {});
 }

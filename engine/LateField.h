@@ -6,6 +6,21 @@
 
 #include <cstdint>
 
+// The coefficient updates that the late field takes partway through a run: from sample at[i] of
+// the run on, those of update (decayT60[i], dampingHz[i], motion[i]). A run of maxRunLength
+// samples holds at most two ends of the engine's 32-sample coefficient intervals before its last
+// sample.
+struct LateFieldUpdates
+{
+    static constexpr int maxUpdates = 2;
+
+    int count = 0;
+    int32_t at[maxUpdates] = {};
+    float decayT60[maxUpdates] = {};
+    float dampingHz[maxUpdates] = {};
+    float motion[maxUpdates] = {};
+};
+
 // One diffusion allpass (-g + z^-N) / (1 - g z^-N) with g = 0.62.
 struct AllpassStage
 {
@@ -46,6 +61,11 @@ struct LateField
     // Renders `count` samples (at most maxRunLength) from the pre-delayed input.
     void process (const float* inLeft, const float* inRight,
                   float* outLeft, float* outRight, int32_t count) noexcept;
+
+    // The first half of process: runs `count` samples (at most maxRunLength) of pre-delayed
+    // input through the diffusers, in place. The diffusers never change, so a caller that changes
+    // the network's coefficients within a stretch can diffuse the whole stretch at once.
+    void diffuse (float* left, float* right, int32_t count) noexcept;
 
 private:
     void aimGains (float decayT60) noexcept;

@@ -60,14 +60,19 @@ void ReverbEngine::reset() noexcept
     crossfadeRemaining = 0;
 
     for (int r = 0; r < numRamps; ++r)
+    {
         ramps[r].snapTo (rampTarget (static_cast<Ramp> (r)));
+        glideRun (ramps[r], run.rampValues[r], 0, maxRunLength);
+        run.rampSettled[r] = true;
+    }
 
     coefficientCounter = 0;
     airState[0] = airState[1] = 0.0f;
     lowCutState[0] = lowCutState[1] = 0.0f;
     bassFocusState = 0.0f;
     fastEnvelope = slowEnvelope = 0.0f;
-    updateCoefficients();
+    updateCoefficients (0);
+    late.update (run.rampValues[decayRamp][0], run.rampValues[dampingRamp][0], run.rampValues[motionRamp][0]);
 }
 
 void ReverbEngine::setParameters (const Settings& settings) noexcept
@@ -121,19 +126,18 @@ float ReverbEngine::rampTarget (Ramp ramp) const noexcept
     return 0.0f;
 }
 
-void ReverbEngine::updateCoefficients() noexcept
+// The mix's filter coefficients from the glides' values at `sample` of the run.
+void ReverbEngine::updateCoefficients (int32_t sample) noexcept
 {
-    const float air = ramps[airRamp].current;
-    const float depth = ramps[depthRamp].current;
-    airCoef = onePoleCoefficient (20000.0f / (air * depth * 5.0f + 1.0f), sampleRate);
-    lowCutCoef = onePoleCoefficient (ramps[lowcutRamp].current, sampleRate);
-    bassFocusCoef = onePoleCoefficient (ramps[lowfocusRamp].current, sampleRate);
-    late.update (ramps[decayRamp].current, ramps[dampingRamp].current, ramps[motionRamp].current);
+    const auto value = [&] (Ramp r) { return run.rampValues[r][sample]; };
+    airCoef = onePoleCoefficient (20000.0f / (value (airRamp) * value (depthRamp) * 5.0f + 1.0f), sampleRate);
+    lowCutCoef = onePoleCoefficient (value (lowcutRamp), sampleRate);
+    bassFocusCoef = onePoleCoefficient (value (lowfocusRamp), sampleRate);
 }
 
 int32_t ReverbEngine::nextRunLength (int32_t samplesLeft) const noexcept
 {
-    auto length = std::min (samplesLeft, coefficientInterval - coefficientCounter);
+    auto length = std::min (samplesLeft, maxRunLength);
 
     if (crossfadeRemaining > 0)
         length = std::min (length, crossfadeRemaining);
@@ -151,7 +155,6 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
     {
         run.length = nextRunLength (numSamples - done);
         run.padded = (run.length + 7) & ~7;
-        run.endsWithUpdate = coefficientCounter + run.length == coefficientInterval;
 
         for (int32_t j = 0; j < run.length; ++j)
         {
@@ -164,28 +167,64 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
         inputLines[1].writeRun (run.dry[1], run.length);
 
         renderEarly();
-        kernels->processLate (late, run.preDelayed[0], run.preDelayed[1], run.late[0], run.late[1], run.length);
-        advanceRamps();
-
-        // The coefficient update of a run's last sample comes after that sample's glides have
-        // moved and before its filters run.
-        const auto takeCoefficients = [this] (float (&into)[3])
-        {
-            into[0] = airCoef;
-            into[1] = lowCutCoef;
-            into[2] = bassFocusCoef;
-        };
-        takeCoefficients (run.coefficientsBefore);
-        if (run.endsWithUpdate)
-            updateCoefficients();
-        takeCoefficients (run.coefficientsAfter);
-
+        processLateAndCoefficients();
         kernels->mixRun (*this);
         std::copy_n (run.out[0], run.length, outLeft + done);
         std::copy_n (run.out[1], run.length, outRight + done);
-
-        coefficientCounter = run.endsWithUpdate ? 0 : coefficientCounter + run.length;
     }
+}
+
+// A run may span the ends of coefficient intervals. The update at an interval's last sample
+// comes after that sample's glides have moved and before its filters run, while the late field
+// takes the update from the next sample on: the late field's network takes the updates inside
+// the run on its way through it, and the mix takes each sample's filter coefficients.
+void ReverbEngine::processLateAndCoefficients() noexcept
+{
+    late.diffuse (run.preDelayed[0], run.preDelayed[1], run.length);
+    advanceRamps();
+
+    const auto takeCoefficients = [this] (int32_t from, int32_t to)
+    {
+        std::fill (run.coefficients[0] + from, run.coefficients[0] + to, airCoef);
+        std::fill (run.coefficients[1] + from, run.coefficients[1] + to, lowCutCoef);
+        std::fill (run.coefficients[2] + from, run.coefficients[2] + to, bassFocusCoef);
+    };
+
+    LateFieldUpdates updates;
+    bool updateAfterRun = false;
+
+    for (int32_t start = 0, end = 0; start < run.length; start = end)
+    {
+        end = std::min (run.length, start + coefficientInterval - coefficientCounter);
+        takeCoefficients (start, end);
+        coefficientCounter += end - start;
+
+        if (coefficientCounter == coefficientInterval)
+        {
+            coefficientCounter = 0;
+            updateCoefficients (end - 1);
+            takeCoefficients (end - 1, end);
+
+            if (end == run.length)
+            {
+                updateAfterRun = true;
+            }
+            else
+            {
+                updates.at[updates.count] = end;
+                updates.decayT60[updates.count] = run.rampValues[decayRamp][end - 1];
+                updates.dampingHz[updates.count] = run.rampValues[dampingRamp][end - 1];
+                updates.motion[updates.count] = run.rampValues[motionRamp][end - 1];
+                ++updates.count;
+            }
+        }
+    }
+
+    kernels->processLate (late, run.preDelayed[0], run.preDelayed[1], run.late[0], run.late[1], run.length, updates);
+
+    const auto last = run.length - 1;
+    if (updateAfterRun)
+        late.update (run.rampValues[decayRamp][last], run.rampValues[dampingRamp][last], run.rampValues[motionRamp][last]);
 }
 
 void ReverbEngine::renderEarly() noexcept
@@ -237,9 +276,16 @@ void ReverbEngine::renderEarly() noexcept
     }
 }
 
-// Advances the glides through the run, keeping each sample's values.
+// Advances the glides through the run, keeping each sample's values. Most glides rest most of
+// the time, and a resting glide's row is filled once, whole, and then left as it is.
 void ReverbEngine::advanceRamps() noexcept
 {
     for (int r = 0; r < numRamps; ++r)
-        glideRun (ramps[r], run.rampValues[r], run.length, run.padded);
+    {
+        if (run.rampSettled[r] && ! ramps[r].isGliding())
+            continue;
+
+        run.rampSettled[r] = ! ramps[r].isGliding();
+        glideRun (ramps[r], run.rampValues[r], run.length, run.rampSettled[r] ? maxRunLength : run.padded);
+    }
 }

@@ -32,24 +32,26 @@ public:
         directSendGain, dryGain, numMixGains
     };
 
-    static constexpr int32_t coefficientInterval = maxRunLength;
+    // The filter coefficients follow the glides once every this many samples.
+    static constexpr int32_t coefficientInterval = 32;
+    static_assert (maxRunLength <= LateFieldUpdates::maxUpdates * coefficientInterval,
+                   "the late field takes the updates of a run from LateFieldUpdates");
 
-    // Scratch of one run: a stretch of at most 32 samples in which neither the filter
-    // coefficients nor the banks being heard change, so each stage can process the whole
-    // stretch at once. Rows are padded to whole vectors of eight; the padding holds whatever an
-    // earlier run left there and nothing reads it into a result.
+    // Scratch of one run: a stretch of at most maxRunLength samples in which the banks being
+    // heard do not change, so each stage can process the whole stretch at once. Rows are padded
+    // to whole vectors of eight; the padding holds whatever an earlier run left there and nothing
+    // reads it into a result.
     struct Run
     {
         int32_t length = 0;
         int32_t padded = 0; // length rounded up to whole vectors of eight
-        bool endsWithUpdate = false;
-        float coefficientsBefore[3] = {}; // air, low cut and bass focus before the run's update
-        float coefficientsAfter[3] = {};  // and after it, for the run's last sample
+        alignas (32) float coefficients[3][maxRunLength] = {}; // air, low cut and bass focus, by sample
         alignas (32) float dry[2][maxRunLength] = {};
         alignas (32) float early[2][maxRunLength] = {};
-        alignas (32) float preDelayed[2][maxRunLength] = {};
+        alignas (32) float preDelayed[2][maxRunLength] = {}; // the late field's input, diffused in place
         alignas (32) float late[2][maxRunLength] = {};
         alignas (32) float rampValues[numRamps][maxRunLength] = {};
+        bool rampSettled[numRamps] = {}; // the row holds the glide's settled value in every slot
         alignas (32) float gains[numMixGains][maxRunLength] = {};
         float cosinePan = 0.0f, panCosine = 1.0f; // the last cosine taken, and of which pan
         alignas (32) float transient[maxRunLength] = {};
@@ -96,9 +98,10 @@ public:
     Run run;
 
 private:
-    void updateCoefficients() noexcept;
+    void updateCoefficients (int32_t sample) noexcept;
     float rampTarget (Ramp ramp) const noexcept;
     int32_t nextRunLength (int32_t samplesLeft) const noexcept;
     void renderEarly() noexcept;
     void advanceRamps() noexcept;
+    void processLateAndCoefficients() noexcept;
 };

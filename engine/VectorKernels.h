@@ -6,10 +6,13 @@
 
 struct EarlyReflectionBank;
 struct LateField;
+struct LateFieldUpdates;
 class ReverbEngine;
 
-// The instruction sets that the engine's inner loops are built for. Every path computes the same
-// operations in the same order, so all of them give bit-identical results.
+// The instruction sets that the engine's inner loops are built for. The paths run the same
+// filters with the same roundings; only AVX-512, which sums the early reflections sixteen taps to
+// a lane, adds their contributions in another order. Each path on its own gives the same bits
+// whatever the block sizes.
 enum class SimdPath
 {
     sse2,
@@ -25,9 +28,10 @@ struct VectorKernels
     void (*renderBank) (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
                         float* left, float* right, int32_t count) noexcept;
 
-    // Runs `count` samples (at most maxRunLength) of pre-delayed input through the late field.
+    // Runs `count` samples (at most maxRunLength) of diffused input through the late field's
+    // network of lines, taking `updates` on the way.
     void (*processLate) (LateField& field, const float* inLeft, const float* inRight,
-                         float* outLeft, float* outRight, int32_t count) noexcept;
+                         float* outLeft, float* outRight, int32_t count, const LateFieldUpdates& updates) noexcept;
 
     // The engine's mix of the run in engine.run, from the dry input and the rendered reflections
     // and late field to the output.

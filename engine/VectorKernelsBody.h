@@ -16,6 +16,8 @@ namespace NIVOLA_KERNEL_NAMESPACE
 {
 namespace
 {
+#include "VectorKernelLanes.h"
+
 // out[j] = the sum of the lanes of sums[j], added pairwise, for the first `count` samples. Eight
 // samples at a time, the vectors are turned so that each lane holds one sample and then added
 // pairwise, which gives the same bits without a horizontal sum per sample. sums holds whole
@@ -27,7 +29,7 @@ NIVOLA_INLINE void addAcross (const Float8* sums, int32_t count, float* out) noe
         alignas (32) float turned[8][8];
         const Float8 rows[8] = { sums[j], sums[j + 1], sums[j + 2], sums[j + 3],
                                  sums[j + 4], sums[j + 5], sums[j + 6], sums[j + 7] };
-        transpose8 (rows, turned[0], 8);
+        turn8 (rows, turned[0], 8);
 
         const Float8 lanes[8] = { load8 (turned[0]), load8 (turned[1]), load8 (turned[2]), load8 (turned[3]),
                                   load8 (turned[4]), load8 (turned[5]), load8 (turned[6]), load8 (turned[7]) };
@@ -39,12 +41,29 @@ NIVOLA_INLINE void addAcross (const Float8* sums, int32_t count, float* out) noe
     }
 }
 
+// DelayLine::readInterpolatedRun for whole vectors: the samples past `count` up to the next
+// multiple of eight read later history (or older, where the window wraps) that nothing uses, so
+// that no run length needs a scalar tail.
+NIVOLA_INLINE void readInterpolatedPadded (const DelayLine& line, float delay, int32_t count, float* out) noexcept
+{
+    const auto whole = static_cast<int32_t> (delay);
+    const float fraction = delay - static_cast<float> (whole);
+    const float keep = 1.0f - fraction;
+    const int32_t padded = (count + 7) & ~7;
+
+    float scratch[maxRunLength + 1];
+    const float* w = line.window (-count - whole - 1, padded + 1, scratch);
+
+    for (int32_t j = 0; j < padded; j += 8)
+        store8 (out + j, keep * load8 (w + j + 1) + fraction * load8 (w + j));
+}
+
 //==============================================================================
 void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
                  float* left, float* right, int32_t count) noexcept
 {
     constexpr int numTaps = EarlyReflectionBank::numTaps;
-    constexpr int groups = numTaps / 8;
+    constexpr int groups = numTaps / wideLanes;
 
     // Each tap's inputs are read along time, then turned sample-major so that the filters
     // below run across taps. Samples past `count` are padding that nothing uses.
@@ -53,11 +72,7 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
     const int32_t padded = (count + 7) & ~7;
 
     for (int t = 0; t < numTaps; ++t)
-    {
-        inputLines[t / EarlyReflectionBank::tapsPerSource].readInterpolatedRun (bank.delaySamples[t], count, byTap[t]);
-        for (int32_t j = count; j < padded; ++j)
-            byTap[t][j] = 0.0f;
-    }
+        readInterpolatedPadded (inputLines[t / EarlyReflectionBank::tapsPerSource], bank.delaySamples[t], count, byTap[t]);
 
     for (int t = 0; t < numTaps; t += 8)
         for (int32_t j = 0; j < padded; j += 8)
@@ -65,35 +80,35 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
             const Float8 rows[8] = { load8 (byTap[t] + j), load8 (byTap[t + 1] + j), load8 (byTap[t + 2] + j),
                                      load8 (byTap[t + 3] + j), load8 (byTap[t + 4] + j), load8 (byTap[t + 5] + j),
                                      load8 (byTap[t + 6] + j), load8 (byTap[t + 7] + j) };
-            transpose8 (rows, &inputs[j][t], numTaps);
+            turn8 (rows, &inputs[j][t], numTaps);
         }
 
-    Float8 state[groups], coef[groups], gainLeft[groups], gainRight[groups];
+    Wide state[groups], coef[groups], gainLeft[groups], gainRight[groups];
 
     for (int g = 0; g < groups; ++g)
     {
-        state[g] = load8 (bank.lowpassState + 8 * g);
-        coef[g] = load8 (bank.lowpassCoef + 8 * g);
-        gainLeft[g] = load8 (bank.gainLeft + 8 * g);
-        gainRight[g] = load8 (bank.gainRight + 8 * g);
+        state[g] = loadLanes<Wide> (bank.lowpassState + wideLanes * g);
+        coef[g] = loadLanes<Wide> (bank.lowpassCoef + wideLanes * g);
+        gainLeft[g] = loadLanes<Wide> (bank.gainLeft + wideLanes * g);
+        gainRight[g] = loadLanes<Wide> (bank.gainRight + wideLanes * g);
     }
 
     Float8 sumsLeft[maxRunLength], sumsRight[maxRunLength];
 
     for (int32_t j = 0; j < count; ++j)
     {
-        Float8 sumLeft {}, sumRight {};
+        Wide sumLeft {}, sumRight {};
 
         for (int g = 0; g < groups; ++g)
         {
-            const Float8 x = load8 (inputs[j] + 8 * g);
-            state[g] = flush8 ((state[g] - x) * coef[g] + x);
+            const Wide x = loadLanes<Wide> (inputs[j] + wideLanes * g);
+            state[g] = flushVector ((state[g] - x) * coef[g] + x);
             sumLeft += state[g] * gainLeft[g];
             sumRight += state[g] * gainRight[g];
         }
 
-        sumsLeft[j] = sumLeft;
-        sumsRight[j] = sumRight;
+        sumsLeft[j] = foldToEight (sumLeft);
+        sumsRight[j] = foldToEight (sumRight);
     }
 
     for (int32_t j = count; j < padded; ++j)
@@ -103,7 +118,7 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
     addAcross (sumsRight, count, right);
 
     for (int g = 0; g < groups; ++g)
-        store8 (bank.lowpassState + 8 * g, state[g]);
+        storeLanes (bank.lowpassState + wideLanes * g, state[g]);
 }
 
 //==============================================================================
@@ -111,17 +126,24 @@ void renderBank (EarlyReflectionBank& bank, const DelayLine (&inputLines)[2],
 // right output, bit 2 the left input and bit 3 the right input.
 constexpr float signOfBit (int line, int bit) { return ((line >> bit) & 1) != 0 ? -1.0f : 1.0f; }
 
-struct LineSigns
+constexpr int lineVectors = LateField::numLines / wideLanes;
+
+struct LineConstants
 {
+    alignas (32) float alternating[16] {}; // -1, 1, -1, 1, ...
+    alignas (32) float signs[4][16] {};    // by bit: 1 where a line's bit is clear, -1 where set
     alignas (32) float outLeft[LateField::numLines] {};
     alignas (32) float outRight[LateField::numLines] {};
     alignas (32) float inLeft[LateField::numLines] {};
     alignas (32) float inRight[LateField::numLines] {};
 
-    constexpr LineSigns()
+    constexpr LineConstants()
     {
         for (int i = 0; i < LateField::numLines; ++i)
         {
+            alternating[i] = (i & 1) != 0 ? 1.0f : -1.0f;
+            for (int bit = 0; bit < 4; ++bit)
+                signs[bit][i] = signOfBit (i, bit);
             outLeft[i] = signOfBit (i, 0);
             outRight[i] = signOfBit (i, 1);
             inLeft[i] = signOfBit (i, 2);
@@ -130,57 +152,76 @@ struct LineSigns
     }
 };
 
-constexpr LineSigns signs;
+constexpr LineConstants signs;
 
-// hadamard16 on lines 0..7 in `low` and 8..15 in `high`, butterfly for butterfly the same sums.
-NIVOLA_INLINE void hadamard16 (Float8& low, Float8& high) noexcept
+#ifdef __AVX512F__
+// The Hadamard transform of all sixteen lines in one vector, each butterfly taking the sum into
+// the lower line and the difference into the upper one, in the order of the scalar transform.
+NIVOLA_INLINE void hadamardLines (Wide (&u)[lineVectors]) noexcept
 {
-    const Float8 sign1 { 1, -1, 1, -1, 1, -1, 1, -1 };
-    const Float8 sign2 { 1, 1, -1, -1, 1, 1, -1, -1 };
-    const Float8 sign4 { 1, 1, 1, 1, -1, -1, -1, -1 };
-
-    const auto butterflies = [&] (Float8 x)
-    {
-        x = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6) + x * sign1;
-        x = __builtin_shufflevector (x, x, 2, 3, 0, 1, 6, 7, 4, 5) + x * sign2;
-        return __builtin_shufflevector (x, x, 4, 5, 6, 7, 0, 1, 2, 3) + x * sign4;
-    };
-
-    low = butterflies (low);
-    high = butterflies (high);
-
-    const Float8 sum = low + high;
-    const Float8 difference = low - high;
-    low = sum * 0.25f;
-    high = difference * 0.25f;
+    const auto sign = [] (int bit) { return loadLanes<Wide> (signs.signs[bit]); };
+    Wide x = u[0];
+    x = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14) + x * sign (0);
+    x = __builtin_shufflevector (x, x, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13) + x * sign (1);
+    x = __builtin_shufflevector (x, x, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11) + x * sign (2);
+    x = __builtin_shufflevector (x, x, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7) + x * sign (3);
+    u[0] = x * 0.25f;
 }
 
-// Turns each pair (a, b) of lines through the angle whose sine and cosine are given.
-NIVOLA_INLINE Float8 rotatePairs (Float8 x, float sine, float cosine) noexcept
+NIVOLA_INLINE Wide swapPairs (Wide x) noexcept
 {
-    const Float8 swapped = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6);
-    const Float8 signedSine { -sine, sine, -sine, sine, -sine, sine, -sine, sine };
-    return x * cosine + swapped * signedSine;
+    return __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+}
+#else
+// The same transform on lines 0..7 in u[0] and 8..15 in u[1], butterfly for butterfly the same
+// sums.
+NIVOLA_INLINE void hadamardLines (Wide (&u)[lineVectors]) noexcept
+{
+    const auto butterflies = [] (Float8 x)
+    {
+        x = swapAdjacent (x) + x * load8 (signs.signs[0]);
+        x = swapAdjacentPairs (x) + x * load8 (signs.signs[1]);
+        return swapHalves (x) + x * load8 (signs.signs[2]);
+    };
+
+    const Float8 low = butterflies (u[0]);
+    const Float8 high = butterflies (u[1]);
+    u[0] = (low + high) * 0.25f;
+    u[1] = (low - high) * 0.25f;
+}
+
+NIVOLA_INLINE Wide swapPairs (Wide x) noexcept
+{
+    return swapAdjacent (x);
+}
+#endif
+
+// The coefficients of the late field's network in whole vectors, taken again after each update.
+struct NetworkCoefficients
+{
+    Wide damping, cosine, signedSine;
+
+    explicit NetworkCoefficients (const LateField& field) noexcept
+    {
+        for (int k = 0; k < wideLanes; ++k)
+        {
+            damping[k] = field.dampCoef;
+            cosine[k] = field.rotCos;
+            signedSine[k] = signs.alternating[k] * field.rotSin;
+        }
+    }
+};
+
+// Turns each pair (a, b) of lines through the angle whose sine and cosine are given.
+NIVOLA_INLINE Wide rotatePairs (Wide x, const NetworkCoefficients& c) noexcept
+{
+    return x * c.cosine + swapPairs (x) * c.signedSine;
 }
 
 void processLate (LateField& field, const float* inLeft, const float* inRight,
-                  float* outLeft, float* outRight, int32_t count) noexcept
+                  float* outLeft, float* outRight, int32_t count, const LateFieldUpdates& updates) noexcept
 {
     constexpr int numLines = LateField::numLines;
-    alignas (32) float diffusedLeft[maxRunLength];
-    alignas (32) float diffusedRight[maxRunLength];
-
-    for (int32_t j = 0; j < count; ++j)
-    {
-        diffusedLeft[j] = inLeft[j];
-        diffusedRight[j] = inRight[j];
-    }
-
-    for (int k = 0; k < LateField::numDiffusers; ++k)
-    {
-        field.diffuserLeft[k].process (diffusedLeft, count);
-        field.diffuserRight[k].process (diffusedRight, count);
-    }
 
     // Every line is longer than a run (184 samples at the lowest rate), so the whole run can be
     // read before any of it is written back.
@@ -201,7 +242,7 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
             const float* const* r = rows + first;
             const Float8 block[8] = { load8 (r[0] + j), load8 (r[1] + j), load8 (r[2] + j), load8 (r[3] + j),
                                       load8 (r[4] + j), load8 (r[5] + j), load8 (r[6] + j), load8 (r[7] + j) };
-            transpose8 (block, &delayed[j][first], numLines);
+            turn8 (block, &delayed[j][first], numLines);
         }
 
     // The outputs need only the lines as read, so they are taken eight samples at a time along
@@ -228,9 +269,14 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
         }
     }
 
-    bool gliding = false;
-    for (int i = 0; i < numLines; ++i)
-        gliding = gliding || field.decayGain[i].isGliding() || field.inputGain[i].isGliding();
+    const auto anyGliding = [&field]
+    {
+        bool gliding = false;
+        for (int i = 0; i < numLines; ++i)
+            gliding = gliding || field.decayGain[i].isGliding() || field.inputGain[i].isGliding();
+        return gliding;
+    };
+    bool gliding = anyGliding();
 
     alignas (32) float decay[numLines];
     alignas (32) float inject[numLines];
@@ -244,14 +290,22 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
     };
     takeGains();
 
-    const Float8 inLeftLow = load8 (signs.inLeft), inLeftHigh = load8 (signs.inLeft + 8);
-    const Float8 inRightLow = load8 (signs.inRight), inRightHigh = load8 (signs.inRight + 8);
-    const Float8 coef = broadcast8 (field.dampCoef);
-    const float rotSin = field.rotSin, rotCos = field.rotCos;
-    Float8 dampLow = load8 (field.dampState), dampHigh = load8 (field.dampState + 8);
+    NetworkCoefficients coefficients (field);
+    Wide damp[lineVectors];
+    for (int b = 0; b < lineVectors; ++b)
+        damp[b] = loadLanes<Wide> (field.dampState + wideLanes * b);
 
-    for (int32_t j = 0; j < count; ++j)
+    for (int32_t j = 0, nextUpdate = 0; j < count; ++j)
     {
+        if (nextUpdate < updates.count && j == updates.at[nextUpdate])
+        {
+            field.update (updates.decayT60[nextUpdate], updates.dampingHz[nextUpdate], updates.motion[nextUpdate]);
+            ++nextUpdate;
+            coefficients = NetworkCoefficients (field);
+            gliding = anyGliding();
+            takeGains();
+        }
+
         if (gliding)
         {
             for (int i = 0; i < numLines; ++i)
@@ -262,24 +316,30 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
             takeGains();
         }
 
-        const Float8 vLow = load8 (delayed[j]), vHigh = load8 (delayed[j] + 8);
+        Wide u[lineVectors];
+        for (int b = 0; b < lineVectors; ++b)
+        {
+            const Wide v = loadLanes<Wide> (delayed[j] + wideLanes * b);
+            damp[b] = flushVector ((damp[b] - v) * coefficients.damping + v);
+            u[b] = damp[b] * loadLanes<Wide> (decay + wideLanes * b);
+        }
 
-        dampLow = flush8 ((dampLow - vLow) * coef + vLow);
-        dampHigh = flush8 ((dampHigh - vHigh) * coef + vHigh);
-        Float8 uLow = dampLow * load8 (decay), uHigh = dampHigh * load8 (decay + 8);
+        hadamardLines (u);
 
-        hadamard16 (uLow, uHigh);
-        uLow = rotatePairs (uLow, rotSin, rotCos);
-        uHigh = rotatePairs (uHigh, rotSin, rotCos);
+        const float dL = inLeft[j];
+        const float dR = inRight[j];
 
-        const float dL = diffusedLeft[j];
-        const float dR = diffusedRight[j];
-        store8 (feedback[j], flush8 (uLow + load8 (inject) * (inLeftLow * dL + inRightLow * dR)));
-        store8 (feedback[j] + 8, flush8 (uHigh + load8 (inject + 8) * (inLeftHigh * dL + inRightHigh * dR)));
+        for (int b = 0; b < lineVectors; ++b)
+        {
+            const auto lanes = [b] (const float* row) { return loadLanes<Wide> (row + wideLanes * b); };
+            const Wide rotated = rotatePairs (u[b], coefficients);
+            storeLanes (feedback[j] + wideLanes * b,
+                        flushVector (rotated + lanes (inject) * (lanes (signs.inLeft) * dL + lanes (signs.inRight) * dR)));
+        }
     }
 
-    store8 (field.dampState, dampLow);
-    store8 (field.dampState + 8, dampHigh);
+    for (int b = 0; b < lineVectors; ++b)
+        storeLanes (field.dampState + wideLanes * b, damp[b]);
 
     alignas (32) float byLine[numLines][maxRunLength];
 
@@ -290,7 +350,7 @@ void processLate (LateField& field, const float* inLeft, const float* inRight,
                                       load8 (feedback[j + 2] + first), load8 (feedback[j + 3] + first),
                                       load8 (feedback[j + 4] + first), load8 (feedback[j + 5] + first),
                                       load8 (feedback[j + 6] + first), load8 (feedback[j + 7] + first) };
-            transpose8 (block, &byLine[first][j], maxRunLength);
+            turn8 (block, &byLine[first][j], maxRunLength);
         }
 
     for (int i = 0; i < numLines; ++i)
@@ -374,12 +434,6 @@ void mixRun (ReverbEngine& engine) noexcept
     for (int32_t j = 0; j < run.padded; j += 8)
         mixGains (run, j);
 
-    const int32_t last = run.length - 1;
-    const auto coefficient = [&] (int32_t j, int k)
-    {
-        return run.endsWithUpdate && j == last ? run.coefficientsAfter[k] : run.coefficientsBefore[k];
-    };
-
     // Transient detector and air low-pass: recursive, one sample after another, on local copies
     // of the states so that they stay in registers.
     float fast = engine.fastEnvelope, slow = engine.slowEnvelope, airL = engine.airState[0], airR = engine.airState[1];
@@ -393,8 +447,8 @@ void mixRun (ReverbEngine& engine) noexcept
         fast = follow (fast, peak, engine.detectorCoefs[0], engine.detectorCoefs[1]);
         slow = follow (slow, peak, engine.detectorCoefs[2], engine.detectorCoefs[3]);
         run.transient[j] = clampUnit ((fast - slow) / (fast + 0.000001f));
-        run.darkened[0][j] = onePoleStep (airL, xL, coefficient (j, 0));
-        run.darkened[1][j] = onePoleStep (airR, xR, coefficient (j, 0));
+        run.darkened[0][j] = onePoleStep (airL, xL, run.coefficients[0][j]);
+        run.darkened[1][j] = onePoleStep (airR, xR, run.coefficients[0][j]);
     }
 
     engine.fastEnvelope = fast;
@@ -429,13 +483,13 @@ void mixRun (ReverbEngine& engine) noexcept
     {
         const float wetL = run.wet[0][j];
         const float wetR = run.wet[1][j];
-        const float highL = wetL - onePoleStep (lowCutL, wetL, coefficient (j, 1));
-        const float highR = wetR - onePoleStep (lowCutR, wetR, coefficient (j, 1));
+        const float highL = wetL - onePoleStep (lowCutL, wetL, run.coefficients[1][j]);
+        const float highR = wetR - onePoleStep (lowCutR, wetR, run.coefficients[1][j]);
 
         // Below the focus frequency the wet signal becomes mono; above it the side is widened.
         const float side = (highL - highR) * 0.5f;
         run.mid[j] = (highR + highL) * 0.5f;
-        run.widened[j] = (side - onePoleStep (bass, side, coefficient (j, 2))) * run.rampValues[ReverbEngine::widthRamp][j];
+        run.widened[j] = (side - onePoleStep (bass, side, run.coefficients[2][j])) * run.rampValues[ReverbEngine::widthRamp][j];
     }
 
     engine.lowCutState[0] = lowCutL;
@@ -458,7 +512,7 @@ void mixRun (ReverbEngine& engine) noexcept
             const Float8 wet = c == 0 ? mid + widened : mid - widened;
             const Float8 y = outputGain * (gain (ReverbEngine::placedGain) * (load8 (run.direct[c] + j) * gain (ReverbEngine::directSendGain) + wet)
                                            + gain (ReverbEngine::dryGain) * x);
-            const Float8 blended = flush8 (y + (x - y) * bypass);
+            const Float8 blended = flushVector (y + (x - y) * bypass);
             store8 (run.out[c] + j, (Float8) (((Int8) x & bypassed) | ((Int8) blended & ~bypassed)));
         }
     }

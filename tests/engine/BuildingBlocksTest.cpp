@@ -349,7 +349,9 @@ TEST (FlushSample, ZeroesNonFiniteAndTinyValuesAndKeepsEverythingElse)
                   { quietNaN, 0.0f },        { -quietNaN, 0.0f },        { infinity, 0.0f },          { -infinity, 0.0f },
                   { 1.0f, 1.0f },       { -3.5f, -3.5f },      { std::numeric_limits<float>::max(), std::numeric_limits<float>::max() },
                   { std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest() },
-                  { std::numeric_limits<float>::min(), 0.0f } };
+                  { std::numeric_limits<float>::min(), 0.0f },
+                  { std::nextafter (1.0e-25f, 1.0f), std::nextafter (1.0e-25f, 1.0f) },
+                  { -std::nextafter (1.0e-25f, 1.0f), -std::nextafter (1.0e-25f, 1.0f) } };
 
     for (const auto& c : cases)
     {
