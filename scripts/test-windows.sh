@@ -36,6 +36,7 @@ export DISPLAY=":$(cat "$dir/display")"
 
 # The first Wine process starts Wine's services, which would inherit ctest's output and hold it
 # open: they start here, detached.
+mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 # A new prefix links the Windows user's Documents, Desktop and so on to the Linux home; folders of

@@ -50,6 +50,8 @@ if [ -z "$window" ]; then
     exit 1
 fi
 
+# The window settles (placement, first frame) before it is measured and captured.
+sleep 3
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window ${WIDTH}x${HEIGHT} at ${X},${Y}"
 if [ "$WIDTH" -lt 1200 ] || [ "$HEIGHT" -lt 960 ]; then
@@ -62,7 +64,6 @@ border=$(( (WIDTH - 1200) / 2 ))
 ox=$(( X + border ))
 oy=$(( Y + HEIGHT - border - 960 ))
 
-sleep 3
 import -window root "$out/screen.png"
 convert "$out/screen.png" -crop "1200x960+${ox}+${oy}" +repage "$out/editor.png"
 
