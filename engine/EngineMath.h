@@ -19,6 +19,29 @@ inline float onePoleCoefficient (float cutoffHz, double sampleRate) noexcept
     return std::exp (cutoff * -6.2831855f / rate);
 }
 
+// onePoleCoefficient worked out again only when its cutoff or rate changes. Glides rest for long
+// stretches, and the exponential costs tens of nanoseconds in some C runtimes.
+class CachedOnePoleCoefficient
+{
+public:
+    float operator() (float cutoffHz, double sampleRate) noexcept
+    {
+        if (! (cutoffHz == lastCutoff && sampleRate == lastRate))
+        {
+            lastCutoff = cutoffHz;
+            lastRate = sampleRate;
+            coefficient = onePoleCoefficient (cutoffHz, sampleRate);
+        }
+
+        return coefficient;
+    }
+
+private:
+    float lastCutoff = std::numeric_limits<float>::quiet_NaN();
+    double lastRate = 0.0;
+    float coefficient = 0.0f;
+};
+
 // Every stored filter state and every output passes through here: NaN and infinity never enter
 // the engine's memory, and decaying values stop before they become subnormal.
 // Written without branches so that loops over many states still vectorise.

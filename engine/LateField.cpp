@@ -124,7 +124,7 @@ void LateField::aimGains (float decayT60) noexcept
 
 void LateField::update (float decayT60, float dampingHz, float motion) noexcept
 {
-    dampCoef = onePoleCoefficient (dampingHz, sampleRate);
+    dampCoef = dampingCoefficient (dampingHz, sampleRate);
 
     // An unchanged decay time would give every ramp the target it already has.
     if (snap || decayT60 != targetsDecayT60)

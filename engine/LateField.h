@@ -47,6 +47,7 @@ struct LateField
     AllpassStage diffuserLeft[numDiffusers];
     AllpassStage diffuserRight[numDiffusers];
     float dampCoef = 0.0f;
+    CachedOnePoleCoefficient dampingCoefficient;
     float rotSin = 0.0f;
     float rotCos = 1.0f;
     double lfoPhase = 0.0;

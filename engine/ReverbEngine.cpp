@@ -130,9 +130,9 @@ float ReverbEngine::rampTarget (Ramp ramp) const noexcept
 void ReverbEngine::updateCoefficients (int32_t sample) noexcept
 {
     const auto value = [&] (Ramp r) { return run.rampValues[r][sample]; };
-    airCoef = onePoleCoefficient (20000.0f / (value (airRamp) * value (depthRamp) * 5.0f + 1.0f), sampleRate);
-    lowCutCoef = onePoleCoefficient (value (lowcutRamp), sampleRate);
-    bassFocusCoef = onePoleCoefficient (value (lowfocusRamp), sampleRate);
+    airCoef = airCoefficient (20000.0f / (value (airRamp) * value (depthRamp) * 5.0f + 1.0f), sampleRate);
+    lowCutCoef = lowCutCoefficient (value (lowcutRamp), sampleRate);
+    bassFocusCoef = bassFocusCoefficient (value (lowfocusRamp), sampleRate);
 }
 
 int32_t ReverbEngine::nextRunLength (int32_t samplesLeft) const noexcept

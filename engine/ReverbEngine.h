@@ -90,6 +90,7 @@ public:
     float airCoef = 0.0f;
     float lowCutCoef = 0.0f;
     float bassFocusCoef = 0.0f;
+    CachedOnePoleCoefficient airCoefficient, lowCutCoefficient, bassFocusCoefficient;
     float fastEnvelope = 0.0f;
     float slowEnvelope = 0.0f;
     float detectorCoefs[4] = {};
