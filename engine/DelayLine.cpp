@@ -21,7 +21,7 @@ void DelayLine::writeRun (const float* source, int32_t count) noexcept
     while (count > 0)
     {
         const auto chunk = std::min (count, n - writePos);
-        std::copy (source, source + chunk, buffer.data() + writePos);
+        copySamples (source, chunk, buffer.data() + writePos);
         source += chunk;
         count -= chunk;
         writePos += chunk;

@@ -19,6 +19,15 @@ inline float onePoleCoefficient (float cutoffHz, double sampleRate) noexcept
     return std::exp (cutoff * -6.2831855f / rate);
 }
 
+// Runs are short, at most a few dozen samples: copied in place rather than through the C
+// runtime's memmove, whose call costs more than such a copy in some runtimes. The engine is
+// built so that the compiler does not turn this loop back into that call.
+NIVOLA_INLINE void copySamples (const float* source, int32_t count, float* destination) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+        destination[i] = source[i];
+}
+
 // onePoleCoefficient worked out again only when its cutoff or rate changes. Glides rest for long
 // stretches, and the exponential costs tens of nanoseconds in some C runtimes.
 class CachedOnePoleCoefficient

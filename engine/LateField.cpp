@@ -170,8 +170,8 @@ void LateField::process (const float* inLeft, const float* inRight,
                          float* outLeft, float* outRight, int32_t count) noexcept
 {
     alignas (32) float diffused[2][maxRunLength];
-    std::copy_n (inLeft, count, diffused[0]);
-    std::copy_n (inRight, count, diffused[1]);
+    copySamples (inLeft, count, diffused[0]);
+    copySamples (inRight, count, diffused[1]);
     diffuse (diffused[0], diffused[1], count);
     kernels->processLate (*this, diffused[0], diffused[1], outLeft, outRight, count, LateFieldUpdates {});
 }

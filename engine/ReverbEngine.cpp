@@ -169,8 +169,8 @@ void ReverbEngine::process (const float* inLeft, const float* inRight,
         renderEarly();
         processLateAndCoefficients();
         kernels->mixRun (*this);
-        std::copy_n (run.out[0], run.length, outLeft + done);
-        std::copy_n (run.out[1], run.length, outRight + done);
+        copySamples (run.out[0], run.length, outLeft + done);
+        copySamples (run.out[1], run.length, outRight + done);
     }
 }
 
