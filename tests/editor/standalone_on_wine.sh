@@ -26,6 +26,7 @@ if [ ! -f "$reference" ]; then
     exit 77
 fi
 
+source "$(dirname "$0")/standalone_window.sh"
 mkdir -p "$out"
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 settings=$(winepath -u "$appdata\\Nivola\\Nivola.settings" 2>/dev/null)
@@ -35,20 +36,7 @@ wine "$program" </dev/null >/dev/null 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-window=
-for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --name '^Nivola$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the standalone program ended before showing its window"
-        exit 1
-    fi
-    sleep 0.1
-done
-if [ -z "$window" ]; then
-    echo "no window named Nivola appeared"
-    exit 1
-fi
+wait_for_window "$pid"
 
 # The window settles (placement, first frame) before it is measured and captured.
 sleep 3

@@ -17,6 +17,7 @@ for tool in xvfb-run Xvfb import xdotool convert; do
 done
 
 source "$(dirname "$0")/private_home.sh"
+source "$(dirname "$0")/standalone_window.sh"
 run_in_private_home 100 1600x1200 "$program" "$shot"
 
 # Inside the virtual display from here on.
@@ -24,21 +25,7 @@ run_in_private_home 100 1600x1200 "$program" "$shot"
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-window=
-for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --name '^Nivola$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the standalone program ended before showing its window"
-        exit 1
-    fi
-    sleep 0.1
-done
-
-if [ -z "$window" ]; then
-    echo "no window named Nivola appeared"
-    exit 1
-fi
+wait_for_window "$pid"
 
 eval "$(xdotool getwindowgeometry --shell "$window")"
 
