@@ -99,6 +99,17 @@ void NivolaEditor::Content::timerCallback()
         key->setToggleState (toggle, juce::dontSendNotification);
     }
 
+    // A program chosen by the host off the message thread is written without telling the knobs.
+    const auto silentProgramChanges = processor.silentProgramChanges.load();
+
+    if (silentProgramChanges != lastSilentProgramChanges)
+    {
+        lastSilentProgramChanges = silentProgramChanges;
+
+        for (auto& knob : knobs)
+            attachKnob (*knob);
+    }
+
     const int program = processor.currentProgram.load();
 
     // Whoever changed the program, a user preset's name no longer describes what is loaded.

@@ -88,7 +88,7 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
                                   : juce::Rectangle<int> (place.centreX - 39, place.centreY - 39, 78, 78));
         addAndMakeVisible (slider);
 
-        knob->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, knob->id, slider);
+        attachKnob (*knob);
 
         auto* parameter = processor.apvts.getParameter (knob->id);
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
@@ -221,6 +221,12 @@ NivolaEditor::Content::~Content()
 }
 
 //==============================================================================
+void NivolaEditor::Content::attachKnob (Knob& knob)
+{
+    knob.attachment.reset();
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, knob.id, knob.slider);
+}
+
 void NivolaEditor::Content::applyTypedValue (Knob& knob, juce::RangedAudioParameter& parameter)
 {
     double value = 0.0;

@@ -48,6 +48,8 @@ struct NivolaEditor::Content : public juce::Component,
     void timerCallback() override;
 
     //==============================================================================
+    // Binds the knob to its parameter anew, which also shows the parameter's current value.
+    void attachKnob (nivola::ui::Knob& knob);
     void applyTypedValue (nivola::ui::Knob& knob, juce::RangedAudioParameter& parameter);
     void updateKnobReadout (nivola::ui::Knob& knob);
 
@@ -92,6 +94,7 @@ struct NivolaEditor::Content : public juce::Component,
     float lastRoom = -1.0f;
     float lastSpread = -1.0f;
     bool lastBypass = false;
+    uint32_t lastSilentProgramChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };

@@ -9,10 +9,8 @@ namespace Steinberg::Vst
 class IComponentHandler;
 }
 
-// A VST3 host's component handler, through which the processor tells the host the values it
-// restored from a state. JUCE's wrapper does not report values restored from a state, and a host
-// may still be about to apply the values of a program it selected just before the restore; the
-// report after the restore is what comes last.
+// A VST3 host's component handler, through which the processor tells the host, inside the host's
+// own call, the values of a program the host selected off the plug-in's message thread.
 class HostEditAnnouncer
 {
 public:
@@ -22,7 +20,8 @@ public:
     // Any thread that the wrapper hands the handler over on; null forgets it.
     void setHandler (Steinberg::FUnknown* handler);
 
-    // Reports every parameter's current value as an edit; does nothing without a handler.
+    // Reports every parameter's current value as an edit, on the calling thread; does nothing
+    // without a handler.
     void announceValues (const juce::AudioProcessor& processor) const;
 
 private:

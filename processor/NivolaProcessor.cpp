@@ -10,7 +10,6 @@
 namespace
 {
 constexpr float discreteThreshold = 0.5f;
-constexpr int messageThreadTimeoutMs = 2000;
 }
 
 //==============================================================================
@@ -138,84 +137,60 @@ int NivolaProcessor::getCurrentProgram()
 
 void NivolaProcessor::setCurrentProgram (int index)
 {
-    programAnnounced.store (true);
-
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
-        applyProgram (index);
+        applyProgram (index, Notify::listeners);
         return;
     }
 
-    // A host selects programs from a thread of its own. Values written there reach the host only
-    // as output changes of the next audio block, and by then the host may have restored a state or
-    // set parameters of its own, which those stale values would overwrite. Written on the message
-    // thread, they reach the host before this call returns, so whatever the host writes next wins.
-    if (! applyProgramOnMessageThread (index))
-        applyProgram (index);
+    // A host that selects a program from a thread of its own must hear the program's values
+    // before the call returns, so that whatever it writes next wins, and without this call waiting
+    // on the plug-in's message thread, which may be waiting on the host. Listeners told here would
+    // have JUCE's wrapper keep each value and send it to the host after the next audio block, after
+    // a restore or an edit the host may have made meanwhile; so the values are written silently and
+    // the host is told of them directly, on its own thread, inside its own call.
+    applyProgram (index, Notify::hostOnly);
 }
 
-bool NivolaProcessor::applyProgramOnMessageThread (int index)
-{
-    struct Handover
-    {
-        std::atomic<bool> claimed { false };
-        juce::WaitableEvent done { true };
-    };
-
-    auto handover = std::make_shared<Handover>();
-
-    const bool posted = juce::MessageManager::callAsync ([this, handover, index]
-    {
-        if (! handover->claimed.exchange (true))
-            applyProgram (index);
-
-        handover->done.signal();
-    });
-
-    if (! posted)
-        return false;
-
-    // A message thread that stays busy (for instance one that waits for this very thread) must not
-    // hang the host: after the timeout the caller takes the job back, unless it has already begun.
-    if (handover->done.wait (messageThreadTimeoutMs) || handover->claimed.exchange (true))
-    {
-        handover->done.wait();
-        return true;
-    }
-
-    return false;
-}
-
-void NivolaProcessor::applyProgram (int index)
+void NivolaProcessor::applyProgram (int index, Notify notify)
 {
     if (index == initProgram)
     {
         currentProgram.exchange (initProgram);
 
         for (auto* parameter : getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                writeParameter (*ranged, ranged->getDefaultValue(), notify);
+    }
+    else
+    {
+        const auto presets = makeFactoryPresets();
 
-        return;
+        if (index < 0 || index >= (int) presets.size())
+            return;
+
+        // The index is published first so that anything reacting to the parameter notifications
+        // below already sees the new program.
+        currentProgram.exchange (index);
+        const Settings settings = presets[(size_t) index].settings;
+
+        for (const auto& spec : parameterSpecs)
+            setParam (spec.id, settingsField (settings, spec), notify);
+
+        setParam ("routing", settings.routing ? 1.0f : 0.0f, notify);
+        setParam ("listen", (float) settings.listen, notify);
+        setParam ("bypass", 0.0f, notify);
     }
 
-    const auto presets = makeFactoryPresets();
-
-    if (index < 0 || index >= (int) presets.size())
-        return;
-
-    // The index is published first so that anything reacting to the parameter notifications
-    // below already sees the new program.
-    currentProgram.exchange (index);
-    const Settings settings = presets[(size_t) index].settings;
-
-    for (const auto& spec : parameterSpecs)
-        setParam (spec.id, settingsField (settings, spec));
-
-    setParam ("routing", settings.routing ? 1.0f : 0.0f);
-    setParam ("listen", (float) settings.listen);
-    setParam ("bypass", 0.0f);
+    if (notify == Notify::hostOnly)
+    {
+        treeBehindParameters.store (true);
+        silentProgramChanges.fetch_add (1);
+        programAnnounced.store (true);
+        hostEdits.announceValues (*this);
+    }
 }
 
 const juce::String NivolaProcessor::getProgramName (int index)
@@ -233,10 +208,24 @@ void NivolaProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
-void NivolaProcessor::setParam (const char* parameterId, float plainValue)
+void NivolaProcessor::setParam (const char* parameterId, float plainValue, Notify notify)
 {
     if (auto* parameter = apvts.getParameter (parameterId))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        writeParameter (*parameter, parameter->convertTo0to1 (plainValue), notify);
+}
+
+void NivolaProcessor::writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, Notify notify)
+{
+    if (notify == Notify::listeners)
+    {
+        parameter.setValueNotifyingHost (normalisedValue);
+        return;
+    }
+
+    // The parameter state's copy is what the audio thread reads; it is set to what the parameter
+    // state would have taken from a notification.
+    parameter.setValue (normalisedValue);
+    apvts.getRawParameterValue (parameter.paramID)->store (parameter.convertFrom0to1 (parameter.getValue()));
 }
 
 //==============================================================================

@@ -79,9 +79,13 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void processInternal (juce::AudioBuffer<float>& buffer, bool bypassedCall) noexcept;
-    void applyProgram (int index);
-    bool applyProgramOnMessageThread (int index);
-    void setParam (const char* parameterId, float plainValue);
+    // How a program change tells of the values it writes: through every listener at once, or,
+    // off the message thread, silently, the host then told directly (see setCurrentProgram).
+    enum class Notify { listeners, hostOnly };
+
+    void applyProgram (int index, Notify notify);
+    void setParam (const char* parameterId, float plainValue, Notify notify);
+    void writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, Notify notify);
 
     ReverbEngine engine;
     std::array<std::atomic<float>*, parameterSpecs.size()> floatParams {};
@@ -90,13 +94,19 @@ private:
     std::atomic<float>* bypassParam = nullptr;
     std::vector<float> monoScratch;
 
-    // Set when a program change has told the host its values; the next state restore then tells
-    // the host the restored ones, so that those are the last the host hears.
     HostEditAnnouncer hostEdits;
+    // Set when a program change has told the host its values; the next state restore then tells
+    // the host the restored ones, which the host might otherwise apply before the program's.
     std::atomic<bool> programAnnounced { false };
+    // Set by a silent program change: the parameter state's tree may then hold older values than
+    // the parameters until the next restore replaces it.
+    std::atomic<bool> treeBehindParameters { false };
 
 public:
     std::atomic<int32_t> currentProgram { initProgram };
+    // Counts the program changes whose values no listener was told of; an editor brings its
+    // controls up to date when it changes.
+    std::atomic<uint32_t> silentProgramChanges { 0 };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NivolaProcessor)

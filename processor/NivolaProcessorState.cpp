@@ -54,6 +54,21 @@ void writeState (juce::ValueTree state, int program, int scale, juce::MemoryBloc
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
+// A parameter's own value, which may be newer than the parameter state's tree after a silent
+// program change.
+float plainValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+// Writes the parameters' own values into the children that name them.
+void takeParameterValues (NivolaProcessor& processor, juce::ValueTree& state)
+{
+    for (auto child : state)
+        if (const auto* parameter = processor.apvts.getParameter (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, (double) plainValue (*parameter), nullptr);
+}
+
 // A child holding the current value for each parameter not in presentIds, appended in the order
 // the parameter state itself uses (ascending ID).
 void appendParameterChildren (NivolaProcessor& processor, juce::ValueTree& state, const std::set<juce::String>& presentIds)
@@ -71,7 +86,7 @@ void appendParameterChildren (NivolaProcessor& processor, juce::ValueTree& state
     {
         juce::ValueTree child { "PARAM" };
         child.setProperty (idProperty, id, nullptr);
-        child.setProperty (valueProperty, (double) processor.apvts.getRawParameterValue (id)->load(), nullptr);
+        child.setProperty (valueProperty, (double) plainValue (*processor.apvts.getParameter (id)), nullptr);
         state.appendChild (child, nullptr);
     }
 }
@@ -82,7 +97,12 @@ void NivolaProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const int program = currentProgram.load();
     const int scale = uiScale.load();
-    writeState (apvts.copyState(), program, scale, destData);
+    auto state = apvts.copyState();
+
+    if (treeBehindParameters.load())
+        takeParameterValues (*this, state);
+
+    writeState (state, program, scale, destData);
 
     // Restored data may carry content of its own (extra root attributes, children that name no
     // parameter), written back as it came. Written, it may grow past what any reader accepts:
@@ -142,6 +162,7 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
     uiScale.store (nivola::layout::isInterfaceSize (scale) ? scale : 100);
 
     apvts.replaceState (state);
+    treeBehindParameters.store (false);
 
     if (programAnnounced.exchange (false))
         hostEdits.announceValues (*this);

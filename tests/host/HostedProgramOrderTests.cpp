@@ -2,9 +2,15 @@
 #include "HostedState.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A host reopening a project selects the saved program through the Program parameter, then hands
@@ -62,6 +68,131 @@ Values expectedAfter (const std::vector<Step>& steps)
     return expected;
 }
 
+// What a host does when the plug-in tells it of a value on a thread other than the host's own
+// message thread: JUCE documents taking the MessageManagerLock there, and a host may take a lock of
+// its own, which it may also hold around its calls into the plug-in.
+enum class OffThreadReaction { none, takeMessageManagerLock, takeHostLock };
+
+constexpr int hostWaitLimitMs = 10000;
+
+class HostListener : private juce::AudioProcessorParameter::Listener
+{
+public:
+    HostListener (juce::AudioPluginInstance& pluginToWatch, OffThreadReaction reactionToUse)
+        : plugin (pluginToWatch),
+          reaction (reactionToUse),
+          bypassIndex (findHostedParameter (plugin, "bypass")->getParameterIndex())
+    {
+        for (auto* parameter : plugin.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~HostListener() override
+    {
+        for (auto* parameter : plugin.getParameters())
+            parameter->removeListener (this);
+    }
+
+    // The plug-in announces a program's values in parameter order, so hearing "bypass" means
+    // having heard them all.
+    int announcements() const noexcept { return heardBypass.load(); }
+
+    juce::CriticalSection hostLock;
+
+private:
+    void parameterValueChanged (int index, float) override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            react();
+
+        if (index == bypassIndex)
+            ++heardBypass;
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    void react()
+    {
+        switch (reaction)
+        {
+            case OffThreadReaction::none:
+                break;
+
+            case OffThreadReaction::takeMessageManagerLock:
+            {
+                const juce::MessageManagerLock lock;
+                break;
+            }
+
+            case OffThreadReaction::takeHostLock:
+            {
+                const juce::ScopedLock lock (hostLock);
+                break;
+            }
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const OffThreadReaction reaction;
+    const int bypassIndex;
+    std::atomic<int> heardBypass { 0 };
+};
+
+// Ends the test program when a host's call into the plug-in has not returned in time: a host
+// thread that waits on the plug-in would otherwise hang there for good, and the test with it.
+// The limit is far beyond what a call takes.
+class CallWatchdog
+{
+public:
+    explicit CallWatchdog (const char* callName) : call (callName) {}
+
+    ~CallWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            returned = true;
+        }
+
+        wake.notify_one();
+        thread.join();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        if (wake.wait_for (lock, std::chrono::seconds (1), [this] { return returned; }))
+            return;
+
+        std::fprintf (stderr, "%s did not return within a second: the host's thread waits on the plug-in\n", call);
+        std::fflush (stderr);
+        std::_Exit (1);
+    }
+
+    const char* call;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool returned = false;
+    std::thread thread { [this] { watch(); } };
+};
+
+// Lets the host's message thread run until the plug-in has announced more programs than before.
+bool awaitAnnouncement (const HostListener& listener, int before)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) hostWaitLimitMs;
+
+    while (listener.announcements() <= before)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
 void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks)
 {
     constexpr int blockSize = 256;
@@ -80,6 +211,51 @@ void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks)
 class HostedProgramOrderTest : public HostedPluginTest
 {
 protected:
+    std::unique_ptr<HostListener> listener;
+
+    void startInstance (OffThreadReaction reaction)
+    {
+        listener.reset();
+        plugin = PluginHost::get().createInstance();
+        ASSERT_NE (plugin, nullptr);
+        listener = std::make_unique<HostListener> (*plugin, reaction);
+    }
+
+    void TearDown() override
+    {
+        listener.reset();
+    }
+
+    // As a host that holds a lock of its own around the call.
+    void changeProgram (int index)
+    {
+        const juce::ScopedLock hostLock (listener->hostLock);
+        const CallWatchdog watchdog ("setCurrentProgram");
+        plugin->setCurrentProgram (index);
+    }
+
+    void selectProgram (int index)
+    {
+        const int before = listener->announcements();
+        changeProgram (index);
+        ASSERT_TRUE (awaitAnnouncement (*listener, before)) << "program " << index << " was never announced";
+    }
+
+    void expectHeld (const Values& expected)
+    {
+        runBlocks (*plugin, cycles);
+
+        const auto held = heldPluginXml (*plugin);
+        ASSERT_NE (held, nullptr);
+
+        for (const auto& [id, value] : expected)
+        {
+            const auto* child = paramChild (*held, id);
+            ASSERT_NE (child, nullptr) << id;
+            EXPECT_NEAR (child->getDoubleAttribute ("value"), value, 1.0e-5 * std::max (1.0, value)) << id;
+        }
+    }
+
     juce::MemoryBlock savedProject() const
     {
         const auto fresh = PluginHost::get().createInstance();
@@ -102,8 +278,8 @@ protected:
     {
         switch (step)
         {
-            case Step::selectProgram:  plugin->setCurrentProgram (programIndex); break;
-            case Step::selectOtherProgram: plugin->setCurrentProgram (otherProgramIndex); break;
+            case Step::selectProgram:  selectProgram (programIndex); break;
+            case Step::selectOtherProgram: selectProgram (otherProgramIndex); break;
             case Step::restoreProject: restoreState (*plugin, project); break;
             case Step::editDepth:      parameter ("depth").setValueNotifyingHost (editedDepth); break;
             case Step::editMix:        parameter ("mix").setValueNotifyingHost (editedMix); break;
@@ -130,25 +306,36 @@ TEST_F (HostedProgramOrderTest, TheLastWriteWinsOnceBlocksHaveRun)
     {
         SCOPED_TRACE (order.name);
 
-        plugin = PluginHost::get().createInstance();
-        ASSERT_NE (plugin, nullptr);
+        startInstance (OffThreadReaction::none);
         plugin->prepareToPlay (48000.0, 256);
 
         for (auto step : order.steps)
             perform (step, project);
 
-        runBlocks (*plugin, cycles);
+        expectHeld (expectedAfter (order.steps));
+        plugin->releaseResources();
+    }
+}
 
-        const auto held = heldPluginXml (*plugin);
-        ASSERT_NE (held, nullptr);
+// The host's thread that selects a program never waits for the plug-in's, whatever the host does
+// on the thread the plug-in tells it the values on; the program chosen last is the one held.
+TEST_F (HostedProgramOrderTest, AProgramChangeNeverWaitsOnThePluginsThread)
+{
+    const std::pair<const char*, OffThreadReaction> hosts[] = {
+        { "a listener that takes the MessageManagerLock", OffThreadReaction::takeMessageManagerLock },
+        { "a listener that takes the lock the host holds around the program change", OffThreadReaction::takeHostLock },
+    };
 
-        for (const auto& [id, value] : expectedAfter (order.steps))
-        {
-            const auto* child = paramChild (*held, id);
-            ASSERT_NE (child, nullptr) << id;
-            EXPECT_NEAR (child->getDoubleAttribute ("value"), value, 1.0e-5 * std::max (1.0, value)) << id;
-        }
+    for (const auto& [name, reaction] : hosts)
+    {
+        SCOPED_TRACE (name);
+        startInstance (reaction);
+        plugin->prepareToPlay (48000.0, 256);
 
+        selectProgram (otherProgramIndex);
+        selectProgram (programIndex);
+
+        expectHeld (programValues);
         plugin->releaseResources();
     }
 }

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -148,4 +152,59 @@ TEST_F (HostedPluginTest, StateAboveOneMebibyteIsRefusedWhole)
     ASSERT_NE (second, nullptr);
     restoreState (*second, saveState (*plugin));
     EXPECT_EQ (second->getCurrentProgram(), 9);
+}
+
+// A validator's checks, run as it runs them: from a thread of its own while the host's message
+// thread goes on, with the state read and restored on the message thread. Programs are chosen at
+// random and the first one chosen again; then each parameter in turn is given a random value, the
+// state read before is restored, and the parameter must be back.
+TEST_F (HostedPluginTest, EachParameterComesBackWhenTheStateIsRestoredOverARandomValue)
+{
+    const auto onMessageThread = [] (std::function<void()> job)
+    {
+        juce::WaitableEvent done;
+        juce::MessageManager::callAsync ([&] { job(); done.signal(); });
+        done.wait();
+    };
+
+    struct Mismatch { juce::String name; float expected, actual; };
+    std::vector<Mismatch> mismatches;
+    std::atomic<bool> finished { false };
+
+    std::thread validator ([&]
+    {
+        juce::Random random (0x1e0c513);
+        const int firstProgram = plugin->getCurrentProgram();
+
+        for (int i = 0; i < 5; ++i)
+            plugin->setCurrentProgram (random.nextInt (plugin->getNumPrograms()));
+
+        plugin->setCurrentProgram (firstProgram);
+
+        juce::MemoryBlock original;
+        onMessageThread ([&] { original = saveState (*plugin); });
+
+        for (auto* parameter : plugin->getParameters())
+        {
+            if (! parameter->isAutomatable() || parameter == plugin->getBypassParameter())
+                continue;
+
+            const float before = parameter->getValue();
+            parameter->setValue (random.nextFloat());
+            onMessageThread ([&] { restoreState (*plugin, original); });
+
+            if (std::abs (parameter->getValue() - before) > 1.0e-6f)
+                mismatches.push_back ({ parameter->getName (64), before, parameter->getValue() });
+        }
+
+        finished = true;
+    });
+
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    validator.join();
+
+    for (const auto& m : mismatches)
+        ADD_FAILURE() << m.name << " not restored: expected " << m.expected << ", holds " << m.actual;
 }
