@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -90,6 +91,25 @@ void appendParameterChildren (NivolaProcessor& processor, juce::ValueTree& state
         state.appendChild (child, nullptr);
     }
 }
+
+// Removing children one at a time shifts the rest each time; many repeats would cost the square of
+// their number.
+void removeChildren (juce::ValueTree& state, const std::vector<bool>& removed)
+{
+    if (std::find (removed.begin(), removed.end(), true) == removed.end())
+        return;
+
+    std::vector<juce::ValueTree> kept;
+
+    for (size_t i = 0; i < removed.size(); ++i)
+        if (! removed[i])
+            kept.push_back (state.getChild ((int) i));
+
+    state.removeAllChildren (nullptr);
+
+    for (auto& child : kept)
+        state.appendChild (child, nullptr);
+}
 } // namespace
 
 //==============================================================================
@@ -121,7 +141,7 @@ void NivolaProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto state = readHostState (data, (size_t) sizeInBytes);
+    auto state = readHostState (data, (size_t) sizeInBytes, parameterIdsOf (*this));
 
     if (state.isValid())
         restoreState (std::move (state));
@@ -132,16 +152,24 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
     // Values are repaired, never refused: whatever a child holds, the parameter ends up with a
     // legal value, so a damaged project still opens.
     std::set<juce::String> restoredIds;
+    std::vector<bool> superseded ((size_t) state.getNumChildren());
 
-    for (auto child : state)
+    // The parameter state binds the last child that names a parameter. Earlier ones are left out,
+    // so that a saved state names each parameter once, as a preset file must.
+    for (int i = state.getNumChildren(); --i >= 0;)
     {
+        auto child = state.getChild (i);
         const auto id = child.getProperty (idProperty).toString();
         auto* parameter = apvts.getParameter (id);
 
         if (parameter == nullptr)
             continue;
 
-        restoredIds.insert (id);
+        if (! restoredIds.insert (id).second)
+        {
+            superseded[(size_t) i] = true;
+            continue;
+        }
 
         const float stored = narrowToFloat ((double) child.getProperty (valueProperty));
 
@@ -151,6 +179,8 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
 
         child.setProperty (valueProperty, (double) repaired, nullptr);
     }
+
+    removeChildren (state, superseded);
 
     // The parameter state would give a parameter without a child its default; data that does not
     // mention a parameter is meant to leave it alone.

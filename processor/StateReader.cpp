@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,8 +74,10 @@ class TreeBuilder
 {
 public:
     // The text is read as UTF-8 whatever its declaration says, as JUCE reads it.
-    explicit TreeBuilder (bool acceptsLegacyType)
-        : acceptsLegacy (acceptsLegacyType), parser (XML_ParserCreate ("UTF-8"))
+    TreeBuilder (bool acceptsLegacyType, const juce::StringArray& parameterIds)
+        : acceptsLegacy (acceptsLegacyType),
+          unnamedParameters (parameterIds.begin(), parameterIds.end()),
+          parser (XML_ParserCreate ("UTF-8"))
     {
         if (parser == nullptr)
             return;
@@ -100,6 +103,7 @@ public:
 
 private:
     bool acceptsLegacy;
+    std::set<juce::String> unnamedParameters;
     XML_Parser parser;
     bool refused = false;
     bool rootClosed = false;
@@ -109,6 +113,7 @@ private:
     std::string lookupKey;
     int numForeignNames = 0;
     int numElements = 0;
+    int numParameterChildren = 0;
 
     void refuse()
     {
@@ -169,7 +174,7 @@ private:
         if (refused)
             return;
 
-        if (openElements.size() > (size_t) maximumXmlNesting || ++numElements > maximumXmlElements)
+        if (openElements.size() > (size_t) maximumXmlNesting)
             return refuse();
 
         const bool isRoot = openElements.empty();
@@ -188,12 +193,24 @@ private:
             if (! setAttribute (element, attribute[0], attribute[1]))
                 return refuse();
 
+        if (openElements.size() == 1 && namesUnnamedParameter (element))
+            ++numParameterChildren;
+
+        if (++numElements - numParameterChildren > maximumXmlElements)
+            return refuse();
+
         if (isRoot)
             root = element;
         else
             openElements.back().appendChild (element, nullptr);
 
         openElements.push_back (std::move (element));
+    }
+
+    // Read as the restore reads it, so that the two agree on which children name a parameter.
+    bool namesUnnamedParameter (const juce::ValueTree& child)
+    {
+        return ! unnamedParameters.empty() && unnamedParameters.erase (child.getProperty (idProperty).toString()) > 0;
     }
 
     // Expat still reports the end of an empty element whose start was refused.
@@ -244,14 +261,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TreeBuilder)
 };
 
-juce::ValueTree readState (const void* data, size_t numBytes, bool acceptsLegacyType)
+juce::ValueTree readState (const void* data, size_t numBytes, bool acceptsLegacyType, const juce::StringArray& parameterIds)
 {
     XmlText text;
 
     if (! findXmlText (data, numBytes, text))
         return {};
 
-    auto state = TreeBuilder (acceptsLegacyType).build (text);
+    auto state = TreeBuilder (acceptsLegacyType, parameterIds).build (text);
 
     if (! state.isValid() || (int) state.getProperty (schemaVersionProperty, currentSchemaVersion) != currentSchemaVersion)
         return {};
@@ -287,14 +304,14 @@ bool namesEachParameterOnce (const juce::ValueTree& state, const juce::StringArr
 }
 } // namespace
 
-juce::ValueTree readHostState (const void* data, size_t numBytes)
+juce::ValueTree readHostState (const void* data, size_t numBytes, const juce::StringArray& parameterIds)
 {
-    return readState (data, numBytes, true);
+    return readState (data, numBytes, true, parameterIds);
 }
 
 juce::ValueTree readPresetState (const void* data, size_t numBytes, const juce::StringArray& parameterIds)
 {
-    auto state = readState (data, numBytes, false);
+    auto state = readState (data, numBytes, false, parameterIds);
 
     if (! state.isValid() || ! namesEachParameterOnce (state, parameterIds))
         return {};

@@ -171,7 +171,7 @@ void runOnState (benchmark::State& state, const std::string& piece, bool asPrese
 
     // Refusing costs time too: some shapes are refused only once most of the block is read.
     const auto accepted = asPresetFile ? readPresetState (block.data(), block.size(), parameterIdsOf (processor))
-                                       : readHostState (block.data(), block.size());
+                                       : readHostState (block.data(), block.size(), parameterIdsOf (processor));
     state.SetLabel (accepted.isValid() ? "accepted" : "refused");
 
     for (auto _ : state)

@@ -1,12 +1,62 @@
 #include "HangWatchdog.h"
 #include "StateInvariants.h"
 #include "StateMutator.h"
+#include "StateReader.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <utility>
+#include <vector>
+
+namespace
+{
+std::string repeated (const std::string& piece, int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += piece;
+
+    return text;
+}
+
+// The XML text a processor saves with values, program and scale away from their defaults, so that
+// a restore that falls back to anything else shows.
+std::string distinctiveStateText()
+{
+    NivolaProcessor processor;
+
+    for (const auto& [id, value] : { std::pair { "depth", 0.8f }, { "room", 21.0f }, { "mix", 0.6f }, { "listen", 2.0f } })
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    processor.currentProgram = 7;
+    processor.uiScale = 125;
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    return std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+}
+
+// That text with the children of the named parameters left out and content added at the end of
+// the root.
+std::string stateWith (const std::vector<std::string>& missingIds, const std::string& content)
+{
+    auto text = distinctiveStateText();
+
+    for (const auto& id : missingIds)
+    {
+        const auto start = text.find ("<PARAM id=\"" + id + "\"");
+        text.erase (start, text.find ("/>", start) + 2 - start);
+    }
+
+    return text.insert (text.rfind ("</"), content);
+}
+} // namespace
 
 // Inputs that broke an invariant during mutation runs, kept as fixed cases so that they are
 // checked on every build whatever the random sequence does.
@@ -70,5 +120,48 @@ TEST (StateFindings, ParserTrapsReturnPromptly)
 
         EXPECT_EQ (findStateViolation (processor), "");
         EXPECT_EQ (findSavedStateViolation (processor), "");
+    }
+}
+
+// Restoring adds a child for each parameter the data does not name and keeps one child for each
+// parameter it names; what is then saved has to be read again by both readers, however close to
+// a limit the data was.
+TEST (StateFindings, StatesAtEveryLimitSaveInAFormEveryReaderTakes)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto depthOfLevels = [] (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); };
+    std::string foreignNames;
+
+    for (int i = 0; i < maximumForeignNames; ++i)
+        foreignNames += "<n" + std::to_string (i) + "/>";
+
+    const std::vector<std::string> allButDepth = { "room", "pan", "spread", "absorption", "early", "tail", "decay",
+                                                   "damping", "lowcut", "width", "lowfocus", "air", "protect", "motion",
+                                                   "levellock", "mix", "output", "routing", "listen", "bypass" };
+
+    // A block is its text and nine bytes of framing.
+    const auto commentToTheSizeLimit = maximumStateSize - 9 - stateWith ({ "mix" }, "<!---->").size();
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "element limit, one parameter missing", stateWith ({ "mix" }, repeated ("<a/>", maximumXmlElements - 21)) },
+        { "element limit, all but one parameter missing", stateWith (allButDepth, repeated ("<a/>", maximumXmlElements - 2)) },
+        { "element limit, a parameter named twice", stateWith ({}, "<PARAM id=\"room\" value=\"25\"/>" + repeated ("<a/>", maximumXmlElements - 23)) },
+        { "a parameter named twice", stateWith ({}, "<OTHER id=\"room\" value=\"25\"/>") },
+        { "nesting limit, one parameter missing", stateWith ({ "mix" }, depthOfLevels (maximumXmlNesting)) },
+        { "name limit, one parameter missing", stateWith ({ "mix" }, foreignNames) },
+        { "size limit, one parameter missing", stateWith ({ "mix" }, "<!--" + std::string (commentToTheSizeLimit, 'c') + "-->") },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto block = wrapXmlText (text);
+        NivolaProcessor processor;
+        ASSERT_TRUE (readHostState (block.data(), block.size(), parameterIdsOf (processor)).isValid());
+        processor.setStateInformation (block.data(), (int) block.size());
+
+        EXPECT_EQ (findStateViolation (processor), "");
+        EXPECT_EQ (findSavedStateViolation (processor), "");
+        EXPECT_EQ (findRoundTripViolation (processor), "");
     }
 }

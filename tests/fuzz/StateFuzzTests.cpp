@@ -158,8 +158,11 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
     const auto parameterIds = parameterIdsOf (processor);
     NivolaProcessor reloaded;
 
-    // Each oversized input is a mebibyte, some thousand times the size of the others.
-    const int count = family == Family::oversized ? std::max (2, iterations() / 50) : iterations();
+    // Each oversized input is a mebibyte, some thousand times the size of the others; inputs at
+    // the limits are a few hundred kilobytes to a mebibyte.
+    const int count = family == Family::oversized ? std::max (2, iterations() / 50)
+                    : family == Family::atLimits  ? std::max (2, iterations() / 20)
+                                                  : iterations();
 
     for (int iteration = 0; iteration < count; ++iteration)
     {
@@ -173,7 +176,7 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
 
         watchdog.arm (input, std::string (StateMutator::nameOf (family)) + " iteration "
                                  + std::to_string (iteration) + ": " + description);
-        const bool accepted = readHostState (input.data(), input.size()).isValid();
+        const bool accepted = readHostState (input.data(), input.size(), parameterIds).isValid();
         const bool acceptedAsPreset = readPresetState (input.data(), input.size(), parameterIds).isValid();
         const auto before = std::chrono::steady_clock::now();
         restore (processor, input);
@@ -204,7 +207,7 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
             violation = findSavedStateViolation (processor);
 
         if (violation.empty() && accepted)
-            violation = findRoundTripViolation (processor, reloaded, acceptedAsPreset);
+            violation = findRoundTripViolation (processor, reloaded);
 
         if (violation.empty() && iteration % roundTripInterval == 0)
             violation = findRoundTripViolation (processor);
@@ -229,7 +232,8 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
 INSTANTIATE_TEST_SUITE_P (Families, StateFuzzTest,
                           ::testing::Values (Family::bitFlips, Family::byteEdits, Family::truncation,
                                              Family::lengthField, Family::xmlValues, Family::xmlStructure,
-                                             Family::xmlText, Family::randomBytes, Family::oversized),
+                                             Family::xmlText, Family::randomBytes, Family::oversized,
+                                             Family::atLimits),
                           [] (const ::testing::TestParamInfo<Family>& familyInfo)
                           {
                               return std::string (StateMutator::nameOf (familyInfo.param));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace
@@ -104,27 +105,31 @@ std::string findSavedStateViolation (NivolaProcessor& processor)
 
     // The product's own reader decides: the saved state may hold names and characters that other
     // XML readers are stricter about.
-    const auto tree = readHostState (saved.getData(), saved.getSize());
+    const auto tree = readHostState (saved.getData(), saved.getSize(), parameterIdsOf (processor));
 
     if (! tree.isValid())
         return "saved state unreadable";
+
+    // One pass over the children with identifiers made once: a state at the element limit has
+    // tens of thousands of them, and every identifier made from text is a search in JUCE's
+    // global string pool.
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+    std::map<juce::String, juce::ValueTree> lastChildFor;
+
+    for (const auto& child : tree)
+        lastChildFor[child.getProperty (idProperty).toString()] = child;
 
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto& id = ranged->getParameterID();
-        juce::ValueTree last;
-
-        for (const auto& child : tree)
-            if (child.getProperty ("id").toString() == id)
-                last = child;
-
         const float current = processor.apvts.getRawParameterValue (id)->load();
+        const auto last = lastChildFor.find (id);
 
-        if (! last.isValid())
+        if (last == lastChildFor.end())
             return describe (id, "missing from the saved state", current);
 
-        const auto savedValue = (double) last.getProperty ("value");
+        const auto savedValue = (double) last->second.getProperty (valueProperty);
 
         if (! (std::abs (savedValue - (double) current) <= 1.0e-6 * std::max (1.0, std::abs ((double) current))))
         {
@@ -141,10 +146,10 @@ std::string findSavedStateViolation (NivolaProcessor& processor)
 std::string findRoundTripViolation (NivolaProcessor& processor)
 {
     NivolaProcessor restored;
-    return findRoundTripViolation (processor, restored, false);
+    return findRoundTripViolation (processor, restored);
 }
 
-std::string findRoundTripViolation (NivolaProcessor& processor, NivolaProcessor& target, bool asPresetFile)
+std::string findRoundTripViolation (NivolaProcessor& processor, NivolaProcessor& target)
 {
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
@@ -152,10 +157,13 @@ std::string findRoundTripViolation (NivolaProcessor& processor, NivolaProcessor&
     if (saved.getSize() > maximumStateSize)
         return "saved " + std::to_string (saved.getSize()) + " bytes, more than any reader accepts";
 
-    if (! readHostState (saved.getData(), saved.getSize()).isValid())
+    const auto parameterIds = parameterIdsOf (processor);
+
+    if (! readHostState (saved.getData(), saved.getSize(), parameterIds).isValid())
         return "saved state refused as host state";
 
-    if (asPresetFile && ! readPresetState (saved.getData(), saved.getSize(), parameterIdsOf (processor)).isValid())
+    // The editor saves preset files with the same bytes, whatever the state was restored from.
+    if (! readPresetState (saved.getData(), saved.getSize(), parameterIds).isValid())
         return "saved state refused as preset file";
 
     target.setStateInformation (saved.getData(), (int) saved.getSize());

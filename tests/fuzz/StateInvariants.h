@@ -19,10 +19,10 @@ std::string findProcessingViolation (NivolaProcessor& processor, juce::AudioBuff
 // names it (the one a restore would take) carries its current value.
 std::string findSavedStateViolation (NivolaProcessor& processor);
 
-// The current state, saved, is within the size ceiling and accepted again by the host state
-// reader, and by the preset file reader too when asPresetFile; restored into target, it comes back
-// with the same values, program and scale.
-std::string findRoundTripViolation (NivolaProcessor& processor, NivolaProcessor& target, bool asPresetFile);
+// The current state, saved, is within the size ceiling and accepted again by the host state reader
+// and the preset file reader, whatever the state was restored from; restored into target, it comes
+// back with the same values, program and scale.
+std::string findRoundTripViolation (NivolaProcessor& processor, NivolaProcessor& target);
 
 // The same, restored into a fresh instance.
 std::string findRoundTripViolation (NivolaProcessor& processor);

@@ -144,6 +144,7 @@ const char* StateMutator::nameOf (Family family)
         case Family::xmlText:      return "XmlText";
         case Family::randomBytes:  return "RandomBytes";
         case Family::oversized:    return "Oversized";
+        case Family::atLimits:     return "AtLimits";
     }
 
     return "Unknown";
@@ -164,6 +165,7 @@ StateMutator::Bytes StateMutator::mutate (const Bytes& seedBlock, Family family,
         case Family::xmlText:      return editText (seedBlock, description);
         case Family::randomBytes:  return randomBlock (description);
         case Family::oversized:    return inflate (seedBlock, description);
+        case Family::atLimits:     return reachLimits (seedBlock, description);
     }
 
     return seedBlock;
@@ -649,5 +651,105 @@ StateMutator::Bytes StateMutator::inflate (const Bytes& block, std::string& desc
     text.insert (rootEnd, content);
 
     description = "grown to a block of " + std::to_string (text.size() + 9) + " bytes with pieces of kind " + std::to_string (kind);
+    return wrapXmlText (text);
+}
+
+// Restoring adds a child for each parameter that data leaves out, and names of the product's own
+// are free, so data at a limit is most telling with children missing or repeated.
+void StateMutator::dropAndRepeatParameters (std::string& text, std::string& description)
+{
+    for (int dropped = chance (25) ? 0 : 1 + below (21); dropped > 0; --dropped)
+    {
+        const auto start = text.find ("<PARAM id=\"" + std::string (pick (parameterIds)) + "\"");
+
+        if (start != std::string::npos)
+        {
+            text.erase (start, text.find ("/>", start) + 2 - start);
+            description += "a parameter left out; ";
+        }
+    }
+
+    for (int repeats = chance (70) ? 0 : 1 + below (3); repeats > 0; --repeats)
+    {
+        const auto* tag = chance (50) ? "PARAM" : "OTHER";
+        text.insert (text.rfind ("</"), std::string ("<") + tag + " id=\"" + pick (parameterIds) + "\" value=\"" + hostileValueText() + "\"/>");
+        description += "a parameter named again; ";
+    }
+}
+
+// Data on either side of each of the reader's limits: element count, nesting depth, foreign names
+// and size, one or several at once.
+StateMutator::Bytes StateMutator::reachLimits (const Bytes& block, std::string& description)
+{
+    auto text = textOf (block);
+
+    if (text.rfind ("</") == std::string::npos)
+        text = "<NIVOLA_STATE></NIVOLA_STATE>";
+
+    dropAndRepeatParameters (text, description);
+
+    const auto insertAtEnd = [&text] (const std::string& content) { text.insert (text.rfind ("</"), content); };
+    const int limits = 1 + below (15);
+
+    if ((limits & 1) != 0)
+    {
+        const int depth = maximumXmlNesting - 1 + below (3);
+        std::string nest;
+
+        for (int level = 0; level < depth; ++level)
+            nest += "<d" + std::string (chance (10) ? " id=\"room\"" : "") + ">";
+
+        for (int level = 0; level < depth; ++level)
+            nest += "</d>";
+
+        insertAtEnd (nest);
+        description += "nesting " + std::to_string (depth) + "; ";
+    }
+
+    if ((limits & 2) != 0)
+    {
+        const int names = maximumForeignNames - 1 + below (3);
+        std::string content;
+
+        for (int name = 0; name < names; name += 2)
+            content += "<e" + std::to_string (name) + (chance (30) ? " base64:" : " ") + "a" + std::to_string (name) + "=\"AAAA\"/>";
+
+        insertAtEnd (content);
+        description += std::to_string (names + names % 2) + " foreign names; ";
+    }
+
+    if ((limits & 4) != 0)
+    {
+        int elements = 0;
+
+        for (auto at = text.find ('<'); at != std::string::npos; at = text.find ('<', at + 1))
+            elements += text[at + 1] != '/' && text[at + 1] != '?' && text[at + 1] != '!';
+
+        // The limit as counted with and without the children that name parameters.
+        const int targets[] = { maximumXmlElements, maximumXmlElements + 21 };
+        const int wanted = pick (targets) - 1 + below (3);
+        std::string content;
+
+        for (int added = elements; added < wanted; ++added)
+            content += chance (1) ? "<PARAM id=\"" + std::string (pick (parameterIds)) + "\"/>" : "<a/>";
+
+        insertAtEnd (content);
+        description += std::to_string (wanted) + " elements; ";
+    }
+
+    if ((limits & 8) != 0)
+    {
+        const auto blockSize = maximumStateSize - 1 + (size_t) below (3);
+        const auto textSize = blockSize - 9;
+
+        if (text.size() + 7 <= textSize)
+        {
+            // Padding in a comment is dropped; in a value, '>' is written back as four bytes.
+            insertAtEnd (chance (50) ? "<!--" + std::string (textSize - text.size() - 7, 'c') + "-->"
+                                     : "<v t=\"" + std::string (textSize - text.size() - 9, '>') + "\"/>");
+            description += "block of " + std::to_string (blockSize) + " bytes; ";
+        }
+    }
+
     return wrapXmlText (text);
 }

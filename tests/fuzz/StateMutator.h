@@ -23,6 +23,7 @@ public:
         xmlText,
         randomBytes,
         oversized,
+        atLimits,
     };
 
     using Bytes = std::vector<std::uint8_t>;
@@ -58,6 +59,8 @@ private:
     Bytes randomBlock (std::string& description);
     Bytes inflate (const Bytes& block, std::string& description);
     std::string growingPiece (int kind);
+    Bytes reachLimits (const Bytes& block, std::string& description);
+    void dropAndRepeatParameters (std::string& text, std::string& description);
 };
 
 // JUCE's binary XML block around any text, with a correct length field: the text need not be

@@ -23,12 +23,6 @@ std::string block (const std::string& text)
     return bytes + text + '\0';
 }
 
-bool hostAccepts (const std::string& text)
-{
-    const auto bytes = block (text);
-    return readHostState (bytes.data(), bytes.size()).isValid();
-}
-
 juce::StringArray parameterIds()
 {
     juce::StringArray ids;
@@ -37,6 +31,12 @@ juce::StringArray parameterIds()
         ids.add (id);
 
     return ids;
+}
+
+bool hostAccepts (const std::string& text)
+{
+    const auto bytes = block (text);
+    return readHostState (bytes.data(), bytes.size(), parameterIds()).isValid();
 }
 
 std::string presetText (const std::string& extraChildren = {})
@@ -220,6 +220,37 @@ TEST (StateReader, ElementLimitCountsTheRootToo)
     EXPECT_FALSE (hostAccepts (inRoot (nested (32) + siblings (maximumXmlElements - 32))));
 }
 
+// Restoring adds a child for each parameter the data leaves out, so the first child naming each
+// parameter is free: the saved form of a restored state then counts no more than its data.
+TEST (StateReader, ElementLimitLeavesRoomForOneChildPerParameter)
+{
+    std::string allParameters;
+
+    for (auto* id : allIds)
+        allParameters += std::string ("<PARAM id=\"") + id + "\" value=\"0.5\"/>";
+
+    const auto filler = [] (int count)
+    {
+        std::string text;
+
+        for (int i = 0; i < count; ++i)
+            text += "<P/>";
+
+        return text;
+    };
+
+    const std::string roomAgain = "<OTHER id=\"room\"/>";
+    const std::string nestedRoom = "<P><PARAM id=\"room\"/></P>";
+
+    EXPECT_TRUE (hostAccepts (inRoot (allParameters + filler (maximumXmlElements - 1))));
+    EXPECT_FALSE (hostAccepts (inRoot (allParameters + filler (maximumXmlElements))));
+    EXPECT_TRUE (hostAccepts (inRoot (roomAgain + filler (maximumXmlElements - 1))));
+    EXPECT_FALSE (hostAccepts (inRoot (roomAgain + roomAgain + filler (maximumXmlElements - 1))));
+    EXPECT_FALSE (hostAccepts (inRoot (nestedRoom + filler (maximumXmlElements - 2))));
+    EXPECT_TRUE (presetAccepts (presetText (filler (maximumXmlElements - 1))));
+    EXPECT_FALSE (presetAccepts (presetText (filler (maximumXmlElements))));
+}
+
 TEST (StateReader, NameLimitCountsOnlyForeignNames)
 {
     EXPECT_TRUE (hostAccepts (inRoot (distinctElements (maximumForeignNames))));
@@ -240,7 +271,7 @@ TEST (StateReader, ReadsTheBlockAsJuceFramesIt)
     const std::string text = "<NIVOLA_STATE factoryProgram=\"4\"/>";
     const auto whole = block (text);
 
-    auto read = [] (const std::string& bytes) { return readHostState (bytes.data(), bytes.size()); };
+    auto read = [] (const std::string& bytes) { return readHostState (bytes.data(), bytes.size(), parameterIds()); };
     auto withLength = [&whole] (juce::uint32 length)
     {
         auto bytes = whole;
@@ -260,7 +291,7 @@ TEST (StateReader, ReadsTheBlockAsJuceFramesIt)
     EXPECT_FALSE (read (withLength (0x80000000u)).isValid());
     EXPECT_FALSE (read ("VC2?" + whole.substr (4)).isValid());
     EXPECT_FALSE (read (whole.substr (0, 8)).isValid());
-    EXPECT_FALSE (readHostState (nullptr, whole.size()).isValid());
+    EXPECT_FALSE (readHostState (nullptr, whole.size(), parameterIds()).isValid());
 
     // The type is always the current one, whatever the letter case or format of the root tag.
     EXPECT_EQ (read (block ("<quilbrane_state/>")).getType().toString(), "NIVOLA_STATE");
@@ -280,12 +311,12 @@ TEST (StateReader, SizeCeilingIsExactlyOneMebibyte)
     ASSERT_EQ (atLimit.size(), 1048576u);
     ASSERT_EQ (over.size(), 1048577u);
 
-    EXPECT_TRUE (readHostState (atLimit.data(), atLimit.size()).isValid());
-    EXPECT_FALSE (readHostState (over.data(), over.size()).isValid());
+    EXPECT_TRUE (readHostState (atLimit.data(), atLimit.size(), parameterIds()).isValid());
+    EXPECT_FALSE (readHostState (over.data(), over.size(), parameterIds()).isValid());
 
     // The data handed over counts, not the length field.
     const auto trailing = atLimit + "x";
-    EXPECT_FALSE (readHostState (trailing.data(), trailing.size()).isValid());
+    EXPECT_FALSE (readHostState (trailing.data(), trailing.size(), parameterIds()).isValid());
 }
 
 TEST (StateReader, BinaryAttributesBecomeBinaryProperties)
@@ -294,7 +325,7 @@ TEST (StateReader, BinaryAttributesBecomeBinaryProperties)
     const auto text = "<NIVOLA_STATE base64:blob=\"" + bytes.toBase64Encoding().toStdString()
                     + "\" base64:plain=\"not base 64\" base64:=\"0.\"/>";
     const auto encoded = block (text);
-    const auto state = readHostState (encoded.data(), encoded.size());
+    const auto state = readHostState (encoded.data(), encoded.size(), parameterIds());
 
     ASSERT_TRUE (state.isValid());
     ASSERT_NE (state.getProperty ("blob").getBinaryData(), nullptr);

@@ -673,7 +673,7 @@ TEST_F (StateTest, ASaveThatWouldOutgrowTheCeilingKeepsOnlyTheParameters)
 
     const auto saved = save (*processor);
     EXPECT_LE (saved.getSize(), maximumStateSize);
-    ASSERT_TRUE (readHostState (saved.getData(), saved.getSize()).isValid());
+    ASSERT_TRUE (readHostState (saved.getData(), saved.getSize(), parameterIdsOf (*processor)).isValid());
 
     const auto xml = xmlOf (saved);
     EXPECT_FALSE (xml->hasAttribute ("note"));
