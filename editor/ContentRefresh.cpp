@@ -37,7 +37,7 @@ void NivolaEditor::Content::paint (juce::Graphics& g)
 
     g.setColour (ACCENT);
     g.setFont (makeFont (*assets, 22.0f));
-    g.drawText (distanceText (s), juce::Rectangle<int> (630, 144, 122, 28), juce::Justification::centredRight, true);
+    g.drawText (distanceText (s), layout::distanceArea, juce::Justification::centredRight, true);
 
     // The marker goes with the dimming: while bypassed the size keys are not what matters.
     if (! s.bypass)
@@ -49,7 +49,7 @@ void NivolaEditor::Content::paint (juce::Graphics& g)
 
     g.setColour (versionColour);
     g.setFont (makeFont (*assets, 16.0f));
-    g.drawText ("VER. 1.1.2", juce::Rectangle<int> (984, 885, 176, 36), juce::Justification::centred, true);
+    g.drawText ("VER. 1.1.2", layout::versionArea, juce::Justification::centred, true);
 }
 
 void NivolaEditor::Content::paintOverChildren (juce::Graphics& g)

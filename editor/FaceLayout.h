@@ -73,6 +73,10 @@ inline const juce::Rectangle<int> roomDisplayWindow { 52, 136, 724, 200 };
 // Inside the display window's frame: where the room is drawn, on the face and live.
 inline const juce::Rectangle<int> roomDrawingClip = roomDisplayWindow.reduced (2);
 inline const juce::Rectangle<int> statusWindow { 244, 876, 712, 54 };
+// What the editor writes onto the face itself: the source's distance in the top right corner of
+// the display window, and the version beside the status window.
+inline const juce::Rectangle<int> distanceArea { 630, 144, 122, 28 };
+inline const juce::Rectangle<int> versionArea { 984, 885, 176, 36 };
 inline const juce::Rectangle<int> depthValueWindow { 911, 332, 154, 26 };
 
 inline juce::Rectangle<int> smallValueWindow (const KnobPlace& knob)

@@ -59,6 +59,30 @@ juce::File presetFileNamed (const juce::File& folder, const juce::String& name)
 
     return file;
 }
+
+// Windows opens a device instead of a file for these names, in any letter case, whatever follows
+// the first full stop and with spaces before it.
+bool isWindowsDeviceName (const juce::String& fileName)
+{
+    const auto stem = fileName.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" ").toUpperCase();
+
+    if (juce::StringArray { "CON", "PRN", "AUX", "NUL" }.contains (stem))
+        return true;
+
+    // The ports run from 1 to 9, and Windows counts the superscript digits one to three as well.
+    static const juce::String portNumbers (juce::CharPointer_UTF8 ("123456789\xc2\xb9\xc2\xb2\xc2\xb3"));
+
+    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")) && portNumbers.containsChar (stem[3]);
+}
+
+bool hasControlCharacter (const juce::String& name)
+{
+    for (auto c : name)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+
+    return false;
+}
 } // namespace
 
 PresetOverlay::PresetOverlay (Assets& sharedAssets, bool isSaveMode, std::function<bool (const juce::File&)> commitFunction)
@@ -204,7 +228,14 @@ juce::File PresetOverlay::resolveTarget() const
     if (! saveMode && isPathToLoad (name))
         return juce::File (name);
 
-    return presetFileNamed (presetsDir, name);
+    const auto file = presetFileNamed (presetsDir, name);
+
+    // Presets are passed between machines, so a new one gets a name that every system keeps as a
+    // file. A file of such a name that is already here still loads.
+    if (saveMode && (hasControlCharacter (name) || isWindowsDeviceName (file.getFileName())))
+        return {};
+
+    return file;
 }
 
 void PresetOverlay::commit()

@@ -32,8 +32,8 @@ struct PresetOverlay : public juce::Component,
 
     //==============================================================================
     // The file that the name field currently names, or an empty File when it names none: an
-    // empty name, or (unless an absolute path is being loaded) a name that cannot be a file name
-    // inside the preset folder.
+    // empty name, (unless an absolute path is being loaded) a name that cannot be a file name
+    // inside the preset folder, or, when saving, one that some system cannot keep as a file.
     juce::File resolveTarget() const;
 
     void commit();

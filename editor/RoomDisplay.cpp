@@ -24,6 +24,12 @@ juce::Point<float> sourcePoint (const Settings& settings) noexcept
     return roomPoint (settings.pan * 0.7f, settings.depth);
 }
 
+juce::Rectangle<int> sourceCaptionArea (const Settings& settings) noexcept
+{
+    const auto source = sourcePoint (settings);
+    return { (int) (source.x - 55.0f), (int) (source.y - 46.0f), 110, 24 };
+}
+
 juce::String distanceText (const Settings& settings)
 {
     // 0.75 m in front of the listener at depth 0; 97.15 % of the room width at depth 1.
@@ -58,7 +64,6 @@ void drawRoom (juce::Graphics& g, const Settings& settings, const juce::Font& ca
     g.drawEllipse (source.x - 19.0f, source.y - 19.0f, 38.0f, 38.0f, 1.2f);
 
     g.setFont (captionFont);
-    g.drawText ("SOURCE", juce::Rectangle<int> ((int) (source.x - 55.0f), (int) (source.y - 46.0f), 110, 24),
-                juce::Justification::centred, true);
+    g.drawText ("SOURCE", sourceCaptionArea (settings), juce::Justification::centred, true);
 }
 } // namespace nivola::ui

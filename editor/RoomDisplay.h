@@ -20,6 +20,9 @@ juce::Point<float> roomPoint (float u, float d) noexcept;
 // The placed source: pan reaches only 0.7 of the field's half-width.
 juce::Point<float> sourcePoint (const Settings& settings) noexcept;
 
+// Where the caption is written above the placed source.
+juce::Rectangle<int> sourceCaptionArea (const Settings& settings) noexcept;
+
 // The distance from the listener to the source, in metres with two decimals and the unit.
 juce::String distanceText (const Settings& settings);
 

@@ -203,7 +203,7 @@ TEST_F (ContentRefreshTest, RoomDrawingShowsTheSourceWhereItIsPlaced)
 
         // The ring around it and the readout.
         EXPECT_GT (countPixels (image, juce::Rectangle<int> ((int) source.x - 20, (int) source.y - 20, 40, 40), looksLikeAccent), 60);
-        EXPECT_GT (countPixels (image, { 630, 144, 122, 28 }, looksLikeAccent), 30);
+        EXPECT_GT (countPixels (image, nivola::layout::distanceArea, looksLikeAccent), 30);
         EXPECT_GT (countPixels (image, nivola::ui::roomDrawingClip, isReflection), 100);
     }
 }

@@ -131,6 +131,9 @@ TEST_F (PresetOverlayTest, LoadTakesAnAbsolutePathAsItIsAndAnythingElseAsAName)
         { "Hall", folder.getChildFile ("Hall.nivola") },
         { "sub/Hall", folder.getChildFile ("subHall.nivola") },
         { "~Lofi", juce::File (folder.getFullPathName() + "/~Lofi.nivola") },
+        // Refused for a new preset, but a file of that name brought from elsewhere still loads.
+        { "CON", folder.getChildFile ("CON.nivola") },
+        { "Tab\there", folder.getChildFile ("Tab\there.nivola") },
     };
 
     // What counts as absolute is the platform's rule.

@@ -354,6 +354,43 @@ TEST_F (PresetSaveTest, ATypedNameSavesUnderThatNameInTheFolderOrIsRefusedBefore
         { "...", {} },
         { "///", {} },
         { "\"/\"", {} },
+
+        // Windows opens a device for these names, in any case, whatever follows their first full
+        // stop and with spaces before it: a preset saved so on another system never loads there.
+        { "CON", {} },
+        { "con", {} },
+        { "Prn", {} },
+        { "aux", {} },
+        { "NUL", {} },
+        { "COM1", {} },
+        { "com9", {} },
+        { "LPT1", {} },
+        { "Lpt9", {} },
+        { juce::String (juce::CharPointer_UTF8 ("COM\xc2\xb9")), {} },
+        { "CON.txt", {} },
+        { "nul.tar.gz", {} },
+        { "AUX .x", {} },
+        { "NUL.", {} },
+        { "prn. .", {} },
+        { "Console", "Console.nivola" },
+        { "CONNECT", "CONNECT.nivola" },
+        { "nul-hum", "nul-hum.nivola" },
+        { "COM10", "COM10.nivola" },
+        { "LPT", "LPT.nivola" },
+        { "My AUX", "My AUX.nivola" },
+        { "Hall.CON", "Hall.nivola" },
+
+        // Control characters inside a name (white space around it is trimmed).
+        { "Tab\there", {} },
+        { "Line\nfeed", {} },
+        { "Carriage\rreturn", {} },
+        { "\x01Start", {} },
+        { "Bell\x07", {} },
+        { "Esc\x1b[0m", {} },
+        { "Unit\x1fsep", {} },
+        { "Del\x7f", {} },
+        { "Hall.\tx", {} },
+        { "\tPadded\n", "Padded.nivola" },
     };
 
     const auto folderPath = folder.getRelativePathFrom (home);

@@ -1,6 +1,7 @@
 #include "Assets.h"
 #include "EditorTestSupport.h"
 #include "FaceLayout.h"
+#include "RoomDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,46 @@ void savePng (const juce::Image& image, const juce::String& name)
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+// Where the editor writes text at the given settings, one "name x y width height" line each, in
+// design units. Other platforms' font engines draw the same text a little differently, so a
+// rendering from one of them is compared with this one loosely there and strictly elsewhere.
+juce::String textAreas (const Settings& settings)
+{
+    juce::StringArray lines;
+    const auto add = [&lines] (const juce::String& name, juce::Rectangle<int> r)
+    {
+        lines.add (name + " " + juce::String (r.getX()) + " " + juce::String (r.getY()) + " "
+                   + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
+    };
+
+    add ("preset", layout::presetWindow);
+
+    for (int i = 0; i < 3; ++i)
+        add ("fileKey" + juce::String (i), layout::fileKey (i));
+
+    for (int i = 0; i < (int) layout::interfaceSizes.size(); ++i)
+        add ("sizeKey" + juce::String (i), layout::sizeKey (i));
+
+    for (int i = 0; i < 2; ++i)
+        add ("routingKey" + juce::String (i), layout::routingKey (i));
+
+    for (int i = 0; i < 4; ++i)
+        add ("listenKey" + juce::String (i), layout::listenKey (i));
+
+    add ("bypassKey", layout::bypassKey);
+    add ("depthValue", layout::depthValueWindow);
+
+    for (const auto& k : knobPlaces)
+        if (&k != &layout::depthKnob)
+            add (juce::String (k.id) + "Value", layout::smallValueWindow (k));
+
+    add ("status", layout::statusWindow);
+    add ("distance", layout::distanceArea);
+    add ("version", layout::versionArea);
+    add ("sourceCaption", nivola::ui::sourceCaptionArea (settings));
+    return lines.joinIntoString ("\n") + "\n";
 }
 
 // The face image's colour under one design unit: the average of its 2 x 2 pixels.
@@ -127,6 +168,8 @@ TEST_F (EditorSnapshotTest, DesignSizeShowsTheFaceWithPointersKeysAndTexts)
 {
     const auto image = render (100);
     savePng (image, "editor_100.png");
+    ASSERT_TRUE (snapshotFolder.getChildFile ("editor_100_text.txt")
+                     .replaceWithText (textAreas (processor->buildSettings()), false, false, "\n"));
     ASSERT_EQ (image.getWidth(), layout::designWidth);
     ASSERT_EQ (image.getHeight(), layout::designHeight);
 

@@ -4,12 +4,14 @@
 # way a user does and checks that it kept its settings where JUCE keeps them on Windows
 # (%APPDATA%\Nivola\Nivola.settings).
 #   standalone_on_wine.sh <Nivola.exe> <Linux editor_100.png> <output folder>
-# Exits 77 (skipped) without a display, the X tools or the Linux rendering.
+# The Linux build writes the areas where the editor draws text next to its rendering, as
+# editor_100_text.txt. Exits 77 (skipped) without a display, the X tools or the Linux rendering.
 set -euo pipefail
 
 program=$1
 reference=$2
 out=$3
+text_areas=${reference%.png}_text.txt
 
 for tool in wine xdotool import compare convert; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -21,8 +23,8 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
     echo "skipped: run by the test command, which provides a display and a Wine prefix"
     exit 77
 fi
-if [ ! -f "$reference" ]; then
-    echo "skipped: no Linux rendering at '$reference'"
+if [ ! -f "$reference" ] || [ ! -f "$text_areas" ]; then
+    echo "skipped: no Linux rendering with its text areas at '$reference'"
     exit 77
 fi
 
@@ -55,14 +57,10 @@ oy=$(( Y + HEIGHT - border - 960 ))
 import -window root "$out/screen.png"
 convert "$out/screen.png" -crop "1200x960+${ox}+${oy}" +repage "$out/editor.png"
 
-# Wine draws text through GDI and Linux through FreeType, so glyph edges differ by a few pixels
-# each; anything larger (a missing panel, a shifted layout, wrong colours) differs in thousands.
-# The fuzz lets through the small colour shifts of anti-aliasing, the count the remaining edges.
-different=$(compare -metric AE -fuzz 25% "$reference" "$out/editor.png" "$out/difference.png" 2>&1 || true)
-echo "pixels differing from the Linux rendering: $different of 1152000"
+# Wine takes glyph shapes from GDI and Linux from FreeType: the text areas differ a little, the
+# rest only by rounding.
 failures=0
-if ! [[ "$different" =~ ^[0-9]+$ ]] || [ "$different" -gt 12000 ]; then
-    echo "FAIL the window differs from the Linux rendering beyond text edges"
+if ! bash "$(dirname "$0")/compare_with_rendering.sh" "$reference" "$text_areas" "$out/editor.png" "$out"; then
     failures=$(( failures + 1 ))
 fi
 
