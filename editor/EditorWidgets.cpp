@@ -163,6 +163,14 @@ ValueLabel::ValueLabel() = default;
 
 ValueLabel::~ValueLabel() = default;
 
+juce::TextEditor* ValueLabel::createEditorComponent()
+{
+    // Typing starts where the value was shown, so the text does not jump when the editor opens.
+    auto* textEditor = juce::Label::createEditorComponent();
+    textEditor->setJustification (getJustificationType());
+    return textEditor;
+}
+
 void ValueLabel::editorAboutToBeHidden (juce::TextEditor* textEditor)
 {
     // The label deletes its text editor right after this call, before the posted half of the

@@ -97,6 +97,7 @@ public:
     ~ValueLabel() override;
 
 protected:
+    juce::TextEditor* createEditorComponent() override;
     void editorAboutToBeHidden (juce::TextEditor*) override;
 
 private:

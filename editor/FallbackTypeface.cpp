@@ -23,6 +23,18 @@ bool outlineOfCharacter (juce::Typeface& typeface, juce::juce_wchar c, juce::Pat
     return glyphs.size() == 1 && typeface.getOutlineForGlyph (glyphs.getFirst(), outline);
 }
 
+// Height of the capital H above the baseline, in units of the font height; 0 when the typeface
+// has no H of its own.
+float capHeight (juce::Typeface& typeface, const juce::Path& missingGlyphOutline)
+{
+    juce::Path outline;
+
+    if (! outlineOfCharacter (typeface, 'H', outline) || outline == missingGlyphOutline)
+        return 0.0f;
+
+    return -outline.getBounds().getY();
+}
+
 // Calls drawRun (run, typeface index) for each longest stretch of text drawn by one typeface.
 template <typename DrawRun>
 void forEachRun (const juce::String& text, const std::function<int (juce::juce_wchar)>& typefaceFor, DrawRun&& drawRun)
@@ -62,20 +74,29 @@ FallbackTypeface::FallbackTypeface (juce::Typeface::Ptr mainTypeface, juce::Arra
         outlineOfCharacter (*typeface, neverMapped, box);
         missingGlyphOutlines.add (box);
     }
+
+    const float mainCapHeight = capHeight (*mainTypeface, missingGlyphOutlines.getFirst());
+
+    for (int i = 0; i < typefaces.size(); ++i)
+    {
+        const float ownCapHeight = i == 0 ? 0.0f : capHeight (*typefaces[i], missingGlyphOutlines[i]);
+        scales.add (mainCapHeight > 0.0f && ownCapHeight > 0.0f ? mainCapHeight / ownCapHeight : 1.0f);
+    }
 }
 
 FallbackTypeface::~FallbackTypeface() = default;
 
 juce::Array<juce::Typeface::Ptr> FallbackTypeface::installedStandIns()
 {
-    // Greek, Cyrillic and most symbols; then Chinese, Japanese and Korean; then emoji, drawn in
+    // Greek, Cyrillic and most symbols; then Chinese and Japanese; then Korean, whose syllables
+    // the Chinese and Japanese family maps only to its missing-glyph box; then emoji, drawn in
     // outline (colour emoji fonts hold bitmaps, which JUCE 7 does not draw). Windows ships its
-    // own families for the same three.
+    // own families for the same four.
     const char* const families[] = {
        #if JUCE_WINDOWS
-        "Segoe UI", "Microsoft YaHei", "Segoe UI Symbol",
+        "Segoe UI", "Microsoft YaHei", "Malgun Gothic", "Segoe UI Symbol",
        #endif
-        "DejaVu Sans", "Droid Sans Fallback", "Symbola"
+        "DejaVu Sans", "Droid Sans Fallback", "NanumGothic", "Symbola"
     };
     const auto installed = juce::Font::findAllTypefaceNames();
     juce::Array<juce::Typeface::Ptr> standIns;
@@ -107,7 +128,7 @@ float FallbackTypeface::getStringWidth (const juce::String& text)
 {
     float width = 0.0f;
     forEachRun (text, [this] (juce::juce_wchar c) { return typefaceFor (c); },
-                [this, &width] (const juce::String& run, int index) { width += typefaces[index]->getStringWidth (run); });
+                [this, &width] (const juce::String& run, int index) { width += typefaces[index]->getStringWidth (run) * scales[index]; });
     return width;
 }
 
@@ -123,24 +144,41 @@ void FallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<
                     juce::Array<float> runOffsets;
                     typefaces[index]->getGlyphPositions (run, runGlyphs, runOffsets);
 
+                    const float scale = scales[index];
+
                     for (int i = 0; i < runGlyphs.size(); ++i)
                     {
                         glyphs.add (runGlyphs[i] | (index << typefaceShift));
-                        xOffsets.add (x + runOffsets[i + 1]);
+                        xOffsets.add (x + runOffsets[i + 1] * scale);
                     }
 
-                    x += runOffsets.getLast();
+                    x += runOffsets.getLast() * scale;
                 });
 }
 
 bool FallbackTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
 {
-    return typefaceOfGlyph (glyphNumber).getOutlineForGlyph (glyphNumber & ownGlyphMask, path);
+    const int index = typefaceIndexOfGlyph (glyphNumber);
+
+    if (! typefaces[index]->getOutlineForGlyph (glyphNumber & ownGlyphMask, path))
+        return false;
+
+    // Outlines stand on the baseline at the origin, so scaling about it keeps them on the line.
+    if (index != 0)
+        path.applyTransform (juce::AffineTransform::scale (scales[index]));
+
+    return true;
 }
 
 juce::EdgeTable* FallbackTypeface::getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight)
 {
-    return typefaceOfGlyph (glyphNumber).getEdgeTableForGlyph (glyphNumber & ownGlyphMask, transform, fontHeight);
+    const int index = typefaceIndexOfGlyph (glyphNumber);
+    const float scale = scales[index];
+
+    // The stand-in hints its glyph for the height it is actually drawn at.
+    return typefaces[index]->getEdgeTableForGlyph (glyphNumber & ownGlyphMask,
+                                                   juce::AffineTransform::scale (scale).followedBy (transform),
+                                                   fontHeight * scale);
 }
 
 bool FallbackTypeface::isHinted() const
@@ -168,9 +206,9 @@ int FallbackTypeface::typefaceFor (juce::juce_wchar c)
     return 0;
 }
 
-juce::Typeface& FallbackTypeface::typefaceOfGlyph (int glyphNumber) const
+int FallbackTypeface::typefaceIndexOfGlyph (int glyphNumber) const
 {
     const int index = glyphNumber >> typefaceShift;
-    return *typefaces[juce::isPositiveAndBelow (index, typefaces.size()) ? index : 0];
+    return juce::isPositiveAndBelow (index, typefaces.size()) ? index : 0;
 }
 } // namespace nivola::ui

@@ -9,7 +9,9 @@ namespace nivola::ui
 // with emoji reads as typed rather than as boxes. JUCE 7 loads a character missing from an
 // embedded font as that font's box glyph, so its own fallback never takes over.
 // Name, style and vertical metrics are the main typeface's; text it covers lays out and draws
-// exactly as with the main typeface alone.
+// exactly as with the main typeface alone. A stand-in is drawn at the size that gives its
+// capitals the main typeface's cap height, so a name in Greek or Cyrillic is as tall as one in
+// Latin.
 class FallbackTypeface : public juce::Typeface
 {
 public:
@@ -34,12 +36,16 @@ private:
     // Index into typefaces of the one that draws c: the main typeface unless it lacks c and a
     // stand-in has it.
     int typefaceFor (juce::juce_wchar c);
-    juce::Typeface& typefaceOfGlyph (int glyphNumber) const;
+    int typefaceIndexOfGlyph (int glyphNumber) const;
 
     // typefaces[0] is the main typeface, the stand-ins follow.
     juce::Array<juce::Typeface::Ptr> typefaces;
     // What each typeface draws for a character it does not have.
     juce::Array<juce::Path> missingGlyphOutlines;
+    // How much each typeface's glyphs are enlarged so that its capitals stand as tall as the
+    // main typeface's: typefaces made for other scripts draw their Latin letters, and with them
+    // their own letters, at other sizes for the same font height.
+    juce::Array<float> scales;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FallbackTypeface)
 };

@@ -1,7 +1,10 @@
 #include "ValueText.h"
 
+#include "ParameterSpecs.h"
+
 #include <cmath>
 #include <locale.h>
+#include <optional>
 #include <stdlib.h>
 
 namespace nivola::ui
@@ -25,39 +28,85 @@ juce::String wholeNumber (double value)
 {
     return juce::String (juce::roundToInt (value));
 }
+
+// The format and unit of a parameter as its row gives them; an id outside the table is shown as
+// a percentage.
+struct TextForm
+{
+    ValueFormat format = ValueFormat::percent;
+    juce::String unit;
+};
+
+TextForm textFormOf (const juce::String& parameterId)
+{
+    if (const auto* spec = findParameterSpec (parameterId))
+        return { spec->format, spec->label };
+
+    return {};
+}
+
+// The plain value a typed number means with the unit typed after it, or nothing for a unit the
+// format does not take. Units are compared in lower case.
+std::optional<double> plainValueOf (const TextForm& form, double number, const juce::String& typedUnit)
+{
+    const auto unit = form.unit.toLowerCase();
+
+    switch (form.format)
+    {
+        case ValueFormat::percent:
+            if (typedUnit.isEmpty() || typedUnit == "%")
+                return number / 100.0;
+            break;
+
+        case ValueFormat::position:
+            if (typedUnit == "l")
+                return -std::abs (number) / 100.0;
+            if (typedUnit.isEmpty() || typedUnit == "r" || typedUnit == "%")
+                return number / 100.0;
+            break;
+
+        case ValueFormat::thousandsOfUnit:
+            if (typedUnit == "k" + unit || typedUnit == "k")
+                return number * 1000.0;
+            if (typedUnit.isEmpty() || typedUnit == unit)
+                return number;
+            break;
+
+        case ValueFormat::wholeNumber:
+        case ValueFormat::oneDecimal:
+        case ValueFormat::twoDecimals:
+            if (typedUnit.isEmpty() || typedUnit == unit)
+                return number;
+            break;
+    }
+
+    return std::nullopt;
+}
 } // namespace
 
 bool isPercentParameter (const juce::String& parameterId)
 {
-    return parameterId != "room" && parameterId != "decay" && parameterId != "damping"
-        && parameterId != "lowcut" && parameterId != "lowfocus" && parameterId != "output"
-        && parameterId != "pan";
+    return textFormOf (parameterId).format == ValueFormat::percent;
 }
 
 juce::String formatValue (const juce::String& parameterId, double plainValue)
 {
-    if (parameterId == "pan")
+    const auto form = textFormOf (parameterId);
+
+    switch (form.format)
     {
-        if (std::abs (plainValue) < 0.005)
-            return "CENTER";
+        case ValueFormat::position:
+            if (std::abs (plainValue) < 0.005)
+                return "CENTER";
 
-        return wholeNumber (std::abs (plainValue) * 100.0) + (plainValue < 0.0 ? " L" : " R");
+            return wholeNumber (std::abs (plainValue) * 100.0) + (plainValue < 0.0 ? " L" : " R");
+
+        case ValueFormat::wholeNumber:     return wholeNumber (plainValue) + " " + form.unit;
+        case ValueFormat::oneDecimal:      return juce::String (plainValue, 1) + " " + form.unit;
+        case ValueFormat::twoDecimals:     return juce::String (plainValue, 2) + " " + form.unit;
+        case ValueFormat::thousandsOfUnit: return juce::String (plainValue / 1000.0, 2) + " k" + form.unit;
+        case ValueFormat::percent:         break;
     }
-
-    if (parameterId == "room")
-        return juce::String (plainValue, 1) + " m";
-
-    if (parameterId == "decay")
-        return juce::String (plainValue, 2) + " s";
-
-    if (parameterId == "damping")
-        return juce::String (plainValue / 1000.0, 2) + " kHz";
-
-    if (parameterId == "lowcut" || parameterId == "lowfocus")
-        return wholeNumber (plainValue) + " Hz";
-
-    if (parameterId == "output")
-        return juce::String (plainValue, 1) + " dB";
 
     return wholeNumber (plainValue * 100.0) + " %";
 }
@@ -65,8 +114,9 @@ juce::String formatValue (const juce::String& parameterId, double plainValue)
 bool parseValue (const juce::String& parameterId, juce::String text, double& result)
 {
     text = text.trim().toLowerCase().replace (",", ".");
+    const auto form = textFormOf (parameterId);
 
-    if (parameterId == "pan" && text == "center")
+    if (form.format == ValueFormat::position && text == "center")
     {
         result = 0.0;
         return true;
@@ -80,49 +130,14 @@ bool parseValue (const juce::String& parameterId, juce::String text, double& res
     if (end == utf8 || ! std::isfinite (number))
         return false;
 
-    const auto unit = juce::String::fromUTF8 (end).trim();
-    double value = 0.0;
+    const auto value = plainValueOf (form, number, juce::String::fromUTF8 (end).trim());
 
-    if (isPercentParameter (parameterId))
-    {
-        if (unit.isNotEmpty() && unit != "%")
-            return false;
+    if (! value.has_value())
+        return false;
 
-        value = number / 100.0;
-    }
-    else if (parameterId == "pan")
-    {
-        if (unit == "l")
-            value = -std::abs (number) / 100.0;
-        else if (unit.isEmpty() || unit == "r" || unit == "%")
-            value = number / 100.0;
-        else
-            return false;
-    }
-    else if (parameterId == "damping")
-    {
-        if (unit == "khz" || unit == "k")
-            value = number * 1000.0;
-        else if (unit.isEmpty() || unit == "hz")
-            value = number;
-        else
-            return false;
-    }
-    else
-    {
-        const char* const accepted = parameterId == "room"     ? "m"
-                                   : parameterId == "decay"    ? "s"
-                                   : parameterId == "output"   ? "db"
-                                                               : "hz";
-        if (unit.isNotEmpty() && unit != accepted)
-            return false;
-
-        value = number;
-    }
-
-    // A huge number typed in kilohertz may overflow to infinity once scaled; it stays accepted,
+    // A huge number typed in thousands may overflow to infinity once scaled; it stays accepted,
     // and the caller limits it to the range like any other value beyond it.
-    result = value;
+    result = *value;
     return true;
 }
 } // namespace nivola::ui

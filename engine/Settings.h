@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // One complete set of effect parameters, passed by value between the processor, the engine,
-// the factory presets and the editor. Field order is the parameter table's order.
+// the factory presets and the editor. Field order is the parameter table's order. The values
+// below are the defaults everywhere: of a fresh record, of the host parameters and of a field
+// that sanitising has to replace.
 struct Settings
 {
     float depth = 0.3f;
@@ -29,9 +33,49 @@ struct Settings
     int32_t listen = 0;   // 0 full scene, 1 direct, 2 early reflections, 3 late field
 };
 
+// The limits of one float field. They belong to the engine, so that they hold for records that
+// never came from a host parameter; the host parameters take their ranges from here.
+struct FloatRange
+{
+    float Settings::*field;
+    float minimum, maximum;
+};
+
+inline constexpr std::array<FloatRange, 18> floatRanges {{
+    { &Settings::depth,      0.0f,    1.0f },
+    { &Settings::room,       4.0f,    30.0f },
+    { &Settings::pan,        -1.0f,   1.0f },
+    { &Settings::spread,     0.0f,    1.0f },
+    { &Settings::absorption, 0.0f,    1.0f },
+    { &Settings::early,      0.0f,    2.0f },
+    { &Settings::tail,       0.0f,    1.5f },
+    { &Settings::decay,      0.15f,   6.0f },
+    { &Settings::damping,    800.0f,  18000.0f },
+    { &Settings::lowcut,     20.0f,   600.0f },
+    { &Settings::width,      0.0f,    1.6f },
+    { &Settings::lowfocus,   40.0f,   500.0f },
+    { &Settings::air,        0.0f,    1.0f },
+    { &Settings::protect,    0.0f,    1.0f },
+    { &Settings::motion,     0.0f,    1.0f },
+    { &Settings::levellock,  0.0f,    1.0f },
+    { &Settings::mix,        0.0f,    1.0f },
+    { &Settings::output,     -24.0f,  12.0f },
+}};
+
+// The range of a float field. Used in constant expressions, where a field without a range
+// stops the build by reading past the end of the table.
+constexpr const FloatRange& floatRangeOf (float Settings::*field) noexcept
+{
+    std::size_t i = 0;
+
+    while (floatRanges[i].field != field)
+        ++i;
+
+    return floatRanges[i];
+}
+
 // Replaces non-finite floats by their defaults, clamps every float to its range and repairs an
-// out-of-range listen mode. The ranges live here, not in the host parameter table, so that the
-// engine's limits hold for records that never came from a host parameter.
+// out-of-range listen mode.
 Settings sanitiseSettings (const Settings& settings) noexcept;
 
 // True when the five fields that shape the early reflections are exactly equal.

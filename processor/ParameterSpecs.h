@@ -5,43 +5,67 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
-#include <cstdint>
 
-// One continuous host parameter: its identity, how hosts show it, its range and the Settings
-// field it feeds. The order of parameterSpecs is the order of the float fields in Settings and
-// the order in which hosts list the parameters.
+// How the editor writes a parameter's value under its knob, together with the parameter's unit,
+// and reads a value typed there.
+enum class ValueFormat
+{
+    percent,          // the value as a whole percentage: 0.85 reads "85 %"
+    position,         // "CENTER", or the whole percentage to the left or right: -0.3 reads "30 L"
+    wholeNumber,      // "90 Hz"
+    oneDecimal,       // "10.0 m"
+    twoDecimals,      // "1.20 s"
+    thousandsOfUnit   // in thousands of the unit with two decimals: 6500 Hz reads "6.50 kHz"
+};
+
+// One continuous host parameter: its identity, how hosts and the editor show it, its range and
+// the Settings field it feeds. The order of parameterSpecs is the order of the float fields in
+// Settings and the order in which hosts list the parameters.
 struct ParameterSpec
 {
     const char* id;
     const char* name;
-    const char* label;
+    const char* label; // the unit of the plain value, empty when it has none
     float min;
     float max;
     float defaultValue;
     float skew;
     float Settings::*field;
+    ValueFormat format;
 };
 
+// A row whose range and default are those of its Settings field, so the engine's record is the
+// one place they are written.
+constexpr ParameterSpec parameterSpec (const char* id, const char* name, const char* label, ValueFormat format,
+                                       float skew, float Settings::*field) noexcept
+{
+    const auto& range = floatRangeOf (field);
+    return { id, name, label, range.minimum, range.maximum, Settings{}.*field, skew, field, format };
+}
+
 inline constexpr std::array<ParameterSpec, 18> parameterSpecs {{
-    { "depth",      "Depth",               "",   0.0f,    1.0f,     0.3f,    1.0f,  &Settings::depth },
-    { "room",       "Room width",          "m",  4.0f,    30.0f,    10.0f,   1.0f,  &Settings::room },
-    { "pan",        "Position L / R",      "",   -1.0f,   1.0f,     0.0f,    1.0f,  &Settings::pan },
-    { "spread",     "Source spread",       "",   0.0f,    1.0f,     0.55f,   1.0f,  &Settings::spread },
-    { "absorption", "Wall absorption",     "",   0.0f,    1.0f,     0.45f,   1.0f,  &Settings::absorption },
-    { "early",      "Early reflections",   "",   0.0f,    2.0f,     0.85f,   1.0f,  &Settings::early },
-    { "tail",       "Late field",          "",   0.0f,    1.5f,     0.22f,   1.0f,  &Settings::tail },
-    { "decay",      "Decay T60 (LF)",      "s",  0.15f,   6.0f,     1.2f,    0.45f, &Settings::decay },
-    { "damping",    "Tail damping",        "Hz", 800.0f,  18000.0f, 6500.0f, 0.5f,  &Settings::damping },
-    { "lowcut",     "Wet low cut",         "Hz", 20.0f,   600.0f,   90.0f,   0.5f,  &Settings::lowcut },
-    { "width",      "Wet width",           "",   0.0f,    1.6f,     1.0f,    1.0f,  &Settings::width },
-    { "lowfocus",   "Bass focus",          "Hz", 40.0f,   500.0f,   180.0f,  0.65f, &Settings::lowfocus },
-    { "air",        "Air perspective",     "",   0.0f,    1.0f,     0.4f,    1.0f,  &Settings::air },
-    { "protect",    "Transient protect",   "",   0.0f,    1.0f,     0.35f,   1.0f,  &Settings::protect },
-    { "motion",     "Field motion",        "",   0.0f,    1.0f,     0.15f,   1.0f,  &Settings::motion },
-    { "levellock",  "Energy compensation", "",   0.0f,    1.0f,     1.0f,    1.0f,  &Settings::levellock },
-    { "mix",        "Placement amount",    "",   0.0f,    1.0f,     1.0f,    1.0f,  &Settings::mix },
-    { "output",     "Output",              "dB", -24.0f,  12.0f,    -3.0f,   1.0f,  &Settings::output },
+    parameterSpec ("depth",      "Depth",               "",   ValueFormat::percent,         1.0f,  &Settings::depth),
+    parameterSpec ("room",       "Room width",          "m",  ValueFormat::oneDecimal,      1.0f,  &Settings::room),
+    parameterSpec ("pan",        "Position L / R",      "",   ValueFormat::position,        1.0f,  &Settings::pan),
+    parameterSpec ("spread",     "Source spread",       "",   ValueFormat::percent,         1.0f,  &Settings::spread),
+    parameterSpec ("absorption", "Wall absorption",     "",   ValueFormat::percent,         1.0f,  &Settings::absorption),
+    parameterSpec ("early",      "Early reflections",   "",   ValueFormat::percent,         1.0f,  &Settings::early),
+    parameterSpec ("tail",       "Late field",          "",   ValueFormat::percent,         1.0f,  &Settings::tail),
+    parameterSpec ("decay",      "Decay T60 (LF)",      "s",  ValueFormat::twoDecimals,     0.45f, &Settings::decay),
+    parameterSpec ("damping",    "Tail damping",        "Hz", ValueFormat::thousandsOfUnit, 0.5f,  &Settings::damping),
+    parameterSpec ("lowcut",     "Wet low cut",         "Hz", ValueFormat::wholeNumber,     0.5f,  &Settings::lowcut),
+    parameterSpec ("width",      "Wet width",           "",   ValueFormat::percent,         1.0f,  &Settings::width),
+    parameterSpec ("lowfocus",   "Bass focus",          "Hz", ValueFormat::wholeNumber,     0.65f, &Settings::lowfocus),
+    parameterSpec ("air",        "Air perspective",     "",   ValueFormat::percent,         1.0f,  &Settings::air),
+    parameterSpec ("protect",    "Transient protect",   "",   ValueFormat::percent,         1.0f,  &Settings::protect),
+    parameterSpec ("motion",     "Field motion",        "",   ValueFormat::percent,         1.0f,  &Settings::motion),
+    parameterSpec ("levellock",  "Energy compensation", "",   ValueFormat::percent,         1.0f,  &Settings::levellock),
+    parameterSpec ("mix",        "Placement amount",    "",   ValueFormat::percent,         1.0f,  &Settings::mix),
+    parameterSpec ("output",     "Output",              "dB", ValueFormat::oneDecimal,      1.0f,  &Settings::output),
 }};
+
+// The row of the parameter id; nullptr for an id that is not in the table.
+const ParameterSpec* findParameterSpec (const juce::String& id) noexcept;
 
 // The Settings field that a row fills.
 inline float& settingsField (Settings& settings, const ParameterSpec& spec) noexcept

@@ -351,6 +351,46 @@ TEST_F (EditorContentTest, KnobMovesFromAnySourceRefreshTheirLabels)
     }
 }
 
+TEST_F (EditorContentTest, OpeningAValueForTypingLeavesItsTextWhereItWas)
+{
+    // Where the label's text shows, in design units, seen on the content at twice the design
+    // scale; the open text editor's focus outline just inside the window's edge is left out.
+    const auto inkOf = [this] (juce::Label& label)
+    {
+        const auto area = label.getBounds().reduced (2);
+        const auto image = content().createComponentSnapshot (area, true, 2.0f);
+        juce::Rectangle<int> ink;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (editortest::looksLikeAccent (image.getPixelAt (x, y)))
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+        return ink.toFloat() / 2.0f;
+    };
+
+    for (const char* id : { "depth", "room", "pan", "output" })
+    {
+        auto& label = valueLabel (id);
+        const auto shown = inkOf (label);
+        ASSERT_FALSE (shown.isEmpty()) << id;
+
+        static_cast<juce::Component&> (label).mouseDoubleClick (editortest::mouseEventOn (label));
+        auto* textEditor = label.getCurrentTextEditor();
+        ASSERT_NE (textEditor, nullptr) << id;
+        // Opening selects the whole text; without the selection and the caret only the text shows.
+        textEditor->setHighlightedRegion ({});
+        textEditor->setCaretVisible (false);
+        const auto editing = inkOf (label);
+
+        EXPECT_NEAR (editing.getCentreX(), shown.getCentreX(), 1.0f) << id;
+        EXPECT_NEAR (editing.getCentreY(), shown.getCentreY(), 1.0f) << id;
+        EXPECT_NEAR (editing.getWidth(), shown.getWidth(), 1.0f) << id;
+
+        press (*textEditor, juce::KeyPress::escapeKey);
+    }
+}
+
 TEST_F (EditorContentTest, ClosingWithAValueLabelOpenIsClean)
 {
     typeInto (valueLabel ("depth"), "40");

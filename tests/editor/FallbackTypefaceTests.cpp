@@ -28,6 +28,7 @@ struct Name
 const Name foreignNames[] = {
     { "Greek", juce::CharPointer_UTF8 ("\xce\x91\xce\xaf\xce\xb8\xce\xbf\xcf\x85\xcf\x83\xce\xb1") },
     { "Chinese", juce::CharPointer_UTF8 ("\xe5\xa4\xa7\xe5\x8e\x85\xe5\x90\x88\xe5\x94\xb1") },
+    { "Korean", juce::CharPointer_UTF8 ("\xec\x9e\x91\xec\x9d\x80\xeb\xb0\xa9") },
    #if ! JUCE_WINDOWS
     // JUCE 7 draws text on Windows through GDI, which maps no character beyond U+FFFF.
     { "emoji", juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xbb") },
@@ -165,4 +166,46 @@ TEST_F (FallbackTypefaceTest, ForeignNamesReadAsTypedInTheNameFieldTheListAndThe
         for (const auto& place : places)
             EXPECT_FALSE (samePixels (place.draw (name.text), place.draw (boxesLike (name.text))))
                 << name.script << " in the " << place.what;
+}
+
+TEST_F (FallbackTypefaceTest, CapitalsOfOtherScriptsStandAsTallAsTheEmbeddedOnes)
+{
+    // Rows of pixels the text inks, drawn at sizes the editor uses at 100 % and 150 %.
+    const auto inkedRows = [this] (const juce::String& text, float fontHeight)
+    {
+        juce::Image image (juce::Image::ARGB, 400, 80, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.setFont (nivola::ui::makeFont (*assets, fontHeight));
+            g.drawSingleLineText (text, 10, 60);
+        }
+
+        int rows = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 127)
+                {
+                    ++rows;
+                    break;
+                }
+
+        return rows;
+    };
+
+    // Capitals shaped like the Latin H: Greek Eta, Cyrillic En.
+    const Name capitals[] = {
+        { "Greek", juce::CharPointer_UTF8 ("\xce\x97\xce\x97\xce\x97") },
+        { "Cyrillic", juce::CharPointer_UTF8 ("\xd0\x9d\xd0\x9d\xd0\x9d") },
+    };
+
+    for (const float fontHeight : { 18.0f, 22.0f, 36.0f, 54.0f })
+    {
+        const int latin = inkedRows ("HHH", fontHeight);
+        ASSERT_GT (latin, 0);
+
+        for (const auto& capital : capitals)
+            EXPECT_NEAR (inkedRows (capital.text, fontHeight), latin, 1) << capital.script << " at " << fontHeight;
+    }
 }

@@ -1,3 +1,4 @@
+#include "ParameterSpecs.h"
 #include "ValueText.h"
 
 #include <gtest/gtest.h>
@@ -266,4 +267,24 @@ TEST (ValueText, PercentClassIsEveryParameterWithoutAPhysicalUnit)
 
     EXPECT_TRUE (isPercentParameter ("Room"));
     EXPECT_TRUE (isPercentParameter ("anything"));
+}
+
+TEST (ValueText, ShowsAndTakesTheUnitHostsShow)
+{
+    // The editor's text and the host's label come from one row: a unit changed in the table
+    // changes both, or this fails.
+    for (const auto& spec : parameterSpecs)
+    {
+        const juce::String unit (spec.label);
+
+        if (unit.isEmpty())
+            continue;
+
+        const auto shown = formatValue (spec.id, spec.defaultValue);
+        EXPECT_TRUE (shown.endsWith (" " + unit) || shown.endsWith (" k" + unit)) << spec.id << " " << shown;
+
+        double result = 0.0;
+        EXPECT_TRUE (parseValue (spec.id, juce::String (spec.defaultValue) + " " + unit, result)) << spec.id;
+        EXPECT_DOUBLE_EQ (result, (double) juce::String (spec.defaultValue).getDoubleValue()) << spec.id;
+    }
 }
