@@ -13,7 +13,7 @@ packages=(
     libexpat1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    fonts-dejavu-core fonts-droid-fallback fonts-symbola fontconfig-config
+    fonts-dejavu-core fonts-droid-fallback fonts-nanum fonts-symbola fontconfig-config
     xvfb xauth imagemagick xdotool x11-apps
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     wine wine64
