@@ -2,8 +2,11 @@
 #include "EditorTestSupport.h"
 #include "FaceLayout.h"
 #include "RoomDisplay.h"
+#include "ValueText.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using editortest::countPixels;
 using editortest::looksLikeAccent;
@@ -123,6 +126,21 @@ TEST_F (ContentRefreshTest, KeysFollowParametersWhoeverChangedThem)
     c.timerCallback();
     EXPECT_FALSE ((bool) key ("routing1").getProperties()["bypassed"]);
     EXPECT_FALSE (key ("bypass").getToggleState());
+}
+
+// A host may choose a program from a thread of its own; the knobs and their value texts show the
+// program's values by the next tick all the same.
+TEST_F (ContentRefreshTest, KnobsShowAProgramChosenOffTheMessageThread)
+{
+    auto& c = contentObject();
+
+    std::thread hostThread ([this] { processor->setCurrentProgram (4); }); // "05 - Behind The Glass"
+    hostThread.join();
+    c.timerCallback();
+
+    EXPECT_NEAR (child<juce::Slider> ("depth").getValue(), 0.8, 1.0e-6);
+    EXPECT_NEAR (child<juce::Slider> ("room").getValue(), 19.0, 1.0e-5);
+    EXPECT_EQ (child<juce::Label> ("room_value").getText(), nivola::ui::formatValue ("room", 19.0));
 }
 
 TEST_F (ContentRefreshTest, PresetButtonShowsTheProgramWithoutItsNumber)
