@@ -165,9 +165,14 @@ ValueLabel::~ValueLabel() = default;
 
 juce::TextEditor* ValueLabel::createEditorComponent()
 {
-    // Typing starts where the value was shown, so the text does not jump when the editor opens.
+    // Typing starts where the value was shown, so the text does not jump when the editor opens:
+    // the text is placed in the label's area as the label places it, without the text editor's
+    // own border and top indent. JUCE's text editor keeps two units free at the right end of
+    // its lines; as many on the left keep a centred line's middle where the label's is.
     auto* textEditor = juce::Label::createEditorComponent();
     textEditor->setJustification (getJustificationType());
+    textEditor->setBorder (getBorderSize());
+    textEditor->setIndents (2, 0);
     return textEditor;
 }
 

@@ -15,31 +15,33 @@ namespace
 {
 struct KnobSpec
 {
-    const char* id;
+    const ParameterSpec& parameter;
     const char* description;
 };
 
-// Each knob sits on its face in the background art (FaceLayout.h).
-const std::array<KnobSpec, 18> knobTable {{
-    { "depth",      "DEPTH  -  place the source from front to back" },
-    { "room",       "ROOM WIDTH  -  room size in metres; also changes reflection timing" },
-    { "spread",     "SOURCE WIDTH  -  spacing between the two virtual sources" },
-    { "absorption", "ABSORPTION  -  higher values soften the wall reflections" },
-    { "early",      "EARLY  -  level of the early reflections, up to 200%" },
-    { "tail",       "TAIL  -  level of the diffuse reverb field, up to 150%" },
-    { "air",        "AIR  -  distance-dependent high-frequency softening" },
-    { "decay",      "DECAY  -  low-frequency reverb decay time" },
-    { "damping",    "DAMPING  -  high-frequency damping of the reverb tail" },
-    { "motion",     "MOTION  -  slow movement inside the diffuse field" },
-    { "protect",    "TRANSIENTS  -  preserve attacks by reducing early and tail energy" },
-    { "lowcut",     "LOW CUT  -  remove low frequencies from the wet signal" },
-    { "lowfocus",   "BASS FOCUS  -  reduce stereo spread below this frequency" },
-    { "pan",        "POSITION  -  move the virtual source left or right" },
-    { "width",      "WET WIDTH  -  stereo width of the processed signal" },
-    { "levellock",  "LEVEL COMP.  -  static energy compensation; not a loudness meter" },
-    { "mix",        "PLACEMENT  -  blend from unprocessed input to the placed scene" },
-    { "output",     "OUTPUT  -  final output trim in decibels" },
+// Each knob sits on its face in the background art (FaceLayout.h) and controls the parameter of
+// its row in the parameter table.
+constexpr std::array<KnobSpec, 18> knobTable {{
+    { parameterSpecOf ("depth"),      "DEPTH  -  place the source from front to back" },
+    { parameterSpecOf ("room"),       "ROOM WIDTH  -  room size in metres; also changes reflection timing" },
+    { parameterSpecOf ("spread"),     "SOURCE WIDTH  -  spacing between the two virtual sources" },
+    { parameterSpecOf ("absorption"), "ABSORPTION  -  higher values soften the wall reflections" },
+    { parameterSpecOf ("early"),      "EARLY  -  level of the early reflections, up to 200%" },
+    { parameterSpecOf ("tail"),       "TAIL  -  level of the diffuse reverb field, up to 150%" },
+    { parameterSpecOf ("air"),        "AIR  -  distance-dependent high-frequency softening" },
+    { parameterSpecOf ("decay"),      "DECAY  -  low-frequency reverb decay time" },
+    { parameterSpecOf ("damping"),    "DAMPING  -  high-frequency damping of the reverb tail" },
+    { parameterSpecOf ("motion"),     "MOTION  -  slow movement inside the diffuse field" },
+    { parameterSpecOf ("protect"),    "TRANSIENTS  -  preserve attacks by reducing early and tail energy" },
+    { parameterSpecOf ("lowcut"),     "LOW CUT  -  remove low frequencies from the wet signal" },
+    { parameterSpecOf ("lowfocus"),   "BASS FOCUS  -  reduce stereo spread below this frequency" },
+    { parameterSpecOf ("pan"),        "POSITION  -  move the virtual source left or right" },
+    { parameterSpecOf ("width"),      "WET WIDTH  -  stereo width of the processed signal" },
+    { parameterSpecOf ("levellock"),  "LEVEL COMP.  -  static energy compensation; not a loudness meter" },
+    { parameterSpecOf ("mix"),        "PLACEMENT  -  blend from unprocessed input to the placed scene" },
+    { parameterSpecOf ("output"),     "OUTPUT  -  final output trim in decibels" },
 }};
+
 // The editor's own writes reach the host as one gesture each, so a host records each click once.
 void setPlainWithGesture (juce::RangedAudioParameter& parameter, float plainValue)
 {
@@ -66,13 +68,13 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
     for (const auto& spec : knobTable)
     {
         auto knob = std::make_unique<Knob>();
-        knob->id = spec.id;
+        knob->id = spec.parameter.id;
         const bool isDepth = knob->id == "depth";
         const auto& place = layout::knobPlace (knob->id);
         auto& slider = knob->slider;
 
         slider.setComponentID (knob->id);
-        slider.setName (processor.apvts.getParameter (knob->id)->getName (100));
+        slider.setName (spec.parameter.name);
         slider.setTooltip (spec.description);
         slider.setTitle (spec.description);
 

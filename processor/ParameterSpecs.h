@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstddef>
+#include <string_view>
 
 // How the editor writes a parameter's value under its knob, together with the parameter's unit,
 // and reads a value typed there.
@@ -63,6 +65,18 @@ inline constexpr std::array<ParameterSpec, 18> parameterSpecs {{
     parameterSpec ("mix",        "Placement amount",    "",   ValueFormat::percent,         1.0f,  &Settings::mix),
     parameterSpec ("output",     "Output",              "dB", ValueFormat::oneDecimal,      1.0f,  &Settings::output),
 }};
+
+// The row of a parameter that code names; in a constant expression an id that is not in the
+// table stops the build by reading past its end.
+constexpr const ParameterSpec& parameterSpecOf (std::string_view id) noexcept
+{
+    std::size_t i = 0;
+
+    while (id != parameterSpecs[i].id)
+        ++i;
+
+    return parameterSpecs[i];
+}
 
 // The row of the parameter id; nullptr for an id that is not in the table.
 const ParameterSpec* findParameterSpec (const juce::String& id) noexcept;

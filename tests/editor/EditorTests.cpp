@@ -383,9 +383,10 @@ TEST_F (EditorContentTest, OpeningAValueForTypingLeavesItsTextWhereItWas)
         textEditor->setCaretVisible (false);
         const auto editing = inkOf (label);
 
-        EXPECT_NEAR (editing.getCentreX(), shown.getCentreX(), 1.0f) << id;
-        EXPECT_NEAR (editing.getCentreY(), shown.getCentreY(), 1.0f) << id;
-        EXPECT_NEAR (editing.getWidth(), shown.getWidth(), 1.0f) << id;
+        // Within one pixel of the snapshot.
+        EXPECT_NEAR (editing.getCentreX(), shown.getCentreX(), 0.5f) << id << " " << editing.toString() << " " << shown.toString();
+        EXPECT_NEAR (editing.getCentreY(), shown.getCentreY(), 0.5f) << id << " " << editing.toString() << " " << shown.toString();
+        EXPECT_NEAR (editing.getWidth(), shown.getWidth(), 0.5f) << id << " " << editing.toString() << " " << shown.toString();
 
         press (*textEditor, juce::KeyPress::escapeKey);
     }
