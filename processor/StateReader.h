@@ -49,3 +49,8 @@ juce::ValueTree readPresetState (const void* data, size_t numBytes, const juce::
 
 // The IDs of a processor's parameters in layout order: the ones the readers take.
 juce::StringArray parameterIdsOf (juce::AudioProcessor& processor);
+
+// Lets go of a tree in time linear in its size. A tree let go of whole tells every element below
+// each one that goes of the change, which costs the square of the depth for each chain of nested
+// elements; taken apart from its leaves up, each element costs a step per level above it.
+void dismantle (juce::ValueTree& tree);
