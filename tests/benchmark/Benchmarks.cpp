@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -231,6 +232,30 @@ void restoreHostState (NivolaProcessor& processor, const std::string& block)
     processor.setStateInformation (block.data(), (int) block.size());
 }
 
+// The plug-in's state as JUCE's VST3 host keeps it in a project: in base 64, inside an XML
+// document of the host's own, in a binary XML block of its own.
+std::string juceHostBlock (const std::string& pluginState)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")
+        ->addTextElement (juce::MemoryBlock (pluginState.data(), pluginState.size()).toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (head, block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+// A project reopened through JUCE's VST3 host: what the host does with its block before the
+// plug-in's restore, as in the measurements made through a host.
+void restoreThroughJuceHost (NivolaProcessor& processor, const std::string& hostBlock)
+{
+    if (const auto head = juce::AudioProcessor::getXmlFromBinary (hostBlock.data(), (int) hostBlock.size()))
+    {
+        juce::MemoryBlock pluginState;
+        pluginState.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+        processor.setStateInformation (pluginState.getData(), (int) pluginState.getSize());
+    }
+}
+
 void saveState (NivolaProcessor& processor, const std::string&)
 {
     juce::MemoryBlock saved;
@@ -251,19 +276,30 @@ void timeAgainst (benchmark::State& state, NivolaProcessor& processor, const std
     setCounters (state, notApplicable, fastest / referenceSeconds);
 }
 
+enum class StatePath
+{
+    presetFile,
+    hostState,
+    throughJuceHost,
+};
+
 // Times reading one shape; ratio is its time against the comment state's, read the same way.
-void readShape (benchmark::State& state, const std::string& piece, bool asPresetFile)
+void readShape (benchmark::State& state, const std::string& piece, StatePath path)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     NivolaProcessor processor;
-    const auto block = stateBlockOfShape (piece);
-    const StateCall read = asPresetFile ? StateCall (loadPreset) : StateCall (restoreHostState);
+    const bool asPresetFile = path == StatePath::presetFile;
+    const auto framed = [path] (const std::string& block) { return path == StatePath::throughJuceHost ? juceHostBlock (block) : block; };
+    const StateCall read = asPresetFile                       ? StateCall (loadPreset)
+                         : path == StatePath::throughJuceHost ? StateCall (restoreThroughJuceHost)
+                                                              : StateCall (restoreHostState);
 
     // Refusing costs time too: some shapes are refused only once most of the block is read.
+    const auto block = stateBlockOfShape (piece);
     state.SetLabel (accepts (processor, block, asPresetFile) ? "accepted" : "refused");
 
-    const auto comment = stateBlockOfShape (shapes[0].piece);
-    timeAgainst (state, processor, block, read, fastestSeconds (processor, comment, read, 20));
+    const auto comment = framed (stateBlockOfShape (shapes[0].piece));
+    timeAgainst (state, processor, framed (block), read, fastestSeconds (processor, comment, read, 20));
 }
 
 // Times a host saving the project after restoring the shape; ratio is saving's time against
@@ -286,16 +322,15 @@ void saveShape (benchmark::State& state, const std::string& piece)
 
 void registerStateRows()
 {
-    for (const auto& shape : shapes)
-    {
-        const auto& piece = shape.piece;
-        benchmark::RegisterBenchmark ((std::string ("loadPreset/") + shape.name).c_str(),
-                                      [&piece] (benchmark::State& state) { readShape (state, piece, true); })
-            ->Unit (benchmark::kMillisecond);
-        benchmark::RegisterBenchmark ((std::string ("restoreHostState/") + shape.name).c_str(),
-                                      [&piece] (benchmark::State& state) { readShape (state, piece, false); })
-            ->Unit (benchmark::kMillisecond);
-    }
+    const std::pair<const char*, StatePath> paths[] = { { "loadPreset/", StatePath::presetFile },
+                                                        { "restoreHostState/", StatePath::hostState },
+                                                        { "restoreThroughJuceHost/", StatePath::throughJuceHost } };
+
+    for (const auto& [prefix, path] : paths)
+        for (const auto& shape : shapes)
+            benchmark::RegisterBenchmark ((prefix + std::string (shape.name)).c_str(),
+                                          [&piece = shape.piece, path = path] (benchmark::State& state) { readShape (state, piece, path); })
+                ->Unit (benchmark::kMillisecond);
 
     for (const auto& shape : shapes)
     {

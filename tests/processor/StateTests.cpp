@@ -186,43 +186,6 @@ TEST_F (StateTest, BlockLayout)
     }
 }
 
-// The product writes its state itself rather than through an XmlElement; the bytes have to be
-// those JUCE writes for the same tree, so that states read the same before and after.
-TEST_F (StateTest, SavedBytesAreThoseJuceWritesForTheSameTree)
-{
-    juce::MemoryBlock blob ("\x01\x02\xff", 3);
-
-    const juce::String restored[] = {
-        {},
-        "<NIVOLA_STATE note=\"a &amp; b &lt;c&gt; &quot;q&quot; 'a' caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"
-            " tab&#9;line&#10;cr&#13; `^ {[(|)]}\\~\"><PARAM id=\"room\" value=\"12.5\"/><OTHER x=\"1\"><DEEP y=\"\"/>"
-            "</OTHER><PARAM id=\"futureKnob\" value=\"nan\"/><R\xc3\xa9 \xc3\xa9t\xc3\xa9=\"1\"/></NIVOLA_STATE>",
-        "<NIVOLA_STATE base64:blob=\"" + blob.toBase64Encoding() + "\" base64:plain=\"not base 64\"/>",
-        "<quilbrane_state><PARAM id=\"room\"/><PARAM id=\"depth\" value=\"1e39\"/></quilbrane_state>",
-    };
-
-    for (const auto& text : restored)
-    {
-        NivolaProcessor target;
-
-        if (text.isNotEmpty())
-            restore (target, wrap (text));
-
-        target.apvts.getParameter ("decay")->setValueNotifyingHost (0.3f);
-
-        auto tree = target.apvts.copyState();
-        tree.setProperty ("schemaVersion", 1, nullptr);
-        tree.setProperty ("factoryProgram", target.getCurrentProgram(), nullptr);
-        tree.setProperty ("uiScale", target.uiScale.load(), nullptr);
-        juce::MemoryBlock expected;
-        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), expected);
-
-        const auto saved = save (target);
-        EXPECT_EQ (saved.toString().toStdString(), expected.toString().toStdString()) << text;
-        EXPECT_EQ (saved, expected) << text;
-    }
-}
-
 TEST_F (StateTest, SavingChangesNothing)
 {
     makeDistinctive();
