@@ -4,9 +4,14 @@
 #include "StateReader.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -45,14 +50,140 @@ float narrowToFloat (double value) noexcept
     return (float) value;
 }
 
-void writeState (juce::ValueTree state, int program, int scale, juce::MemoryBlock& destData)
+// Writes a tree into JUCE's binary XML block byte for byte as createXml and copyXmlToBinary would,
+// without the XmlElement copy in between: that copy looks up every attribute name in JUCE's
+// global string pool, appends each attribute after a search through the ones before it, and is
+// written out one character at a time.
+class XmlBlockWriter
+{
+public:
+    static void write (const juce::ValueTree& tree, juce::MemoryBlock& destData)
+    {
+        XmlBlockWriter writer;
+        writer.text.assign (8, '\0');
+        writer.text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+        writer.appendElement (tree);
+        writer.text += '\0';
+
+        const auto magic = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (writer.text.size() - 9));
+        std::memcpy (writer.text.data(), &magic, 4);
+        std::memcpy (writer.text.data() + 4, &length, 4);
+        destData.replaceAll (writer.text.data(), writer.text.size());
+    }
+
+private:
+    std::string text;
+
+    // The characters JUCE's writer leaves as they are; every other one becomes a reference.
+    static bool isWrittenAsIs (unsigned char byte) noexcept
+    {
+        static const auto table = []
+        {
+            std::array<bool, 256> asIs {};
+
+            for (const auto* range : { "az", "AZ", "09" })
+                for (int letter = range[0]; letter <= range[1]; ++letter)
+                    asIs[(size_t) letter] = true;
+
+            for (const auto* mark = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *mark != 0; ++mark)
+                asIs[(size_t) (unsigned char) *mark] = true;
+
+            return asIs;
+        }();
+
+        return table[byte];
+    }
+
+    void appendReference (int character)
+    {
+        char digits[16];
+        const auto end = std::to_chars (std::begin (digits), std::end (digits), character).ptr;
+        text += "&#";
+        text.append (digits, end);
+        text += ';';
+    }
+
+    void appendEscaped (const juce::String& value)
+    {
+        auto* position = value.toRawUTF8();
+
+        for (;;)
+        {
+            const auto* run = position;
+
+            while (isWrittenAsIs ((unsigned char) *position))
+                ++position;
+
+            text.append (run, (size_t) (position - run));
+
+            if (*position == 0)
+                return;
+
+            juce::CharPointer_UTF8 character (position);
+            const auto c = character.getAndAdvance();
+            position = character.getAddress();
+
+            switch (c)
+            {
+                case '&': text += "&amp;"; break;
+                case '"': text += "&quot;"; break;
+                case '>': text += "&gt;"; break;
+                case '<': text += "&lt;"; break;
+                default:  appendReference ((int) c); break;
+            }
+        }
+    }
+
+    void appendName (const juce::Identifier& name)
+    {
+        text += name.getCharPointer().getAddress();
+    }
+
+    // A binary property "x" is written as the attribute "base64:x". A text property of that name
+    // beside it would make one attribute of the two in JUCE's writer; the reader never gives a
+    // tree both, since it makes both from that one attribute name.
+    void appendElement (const juce::ValueTree& tree)
+    {
+        text += '<';
+        appendName (tree.getType());
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            const auto& value = *tree.getPropertyPointer (name);
+            const auto* binary = value.getBinaryData();
+
+            text += binary != nullptr ? " base64:" : " ";
+            appendName (name);
+            text += "=\"";
+            appendEscaped (binary != nullptr ? binary->toBase64Encoding() : value.toString());
+            text += '"';
+        }
+
+        if (tree.getNumChildren() == 0)
+        {
+            text += "/>";
+            return;
+        }
+
+        text += '>';
+
+        for (const auto& child : tree)
+            appendElement (child);
+
+        text += "</";
+        appendName (tree.getType());
+        text += '>';
+    }
+};
+
+void writeState (juce::ValueTree& state, int program, int scale, juce::MemoryBlock& destData)
 {
     state.setProperty (schemaVersionProperty, currentSchemaVersion, nullptr);
     state.setProperty (factoryProgramProperty, program, nullptr);
     state.setProperty (uiScaleProperty, scale, nullptr);
-
-    if (const auto xml = state.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+    XmlBlockWriter::write (state, destData);
 }
 
 // A parameter's own value, which may be newer than the parameter state's tree after a silent
@@ -69,6 +200,19 @@ void takeParameterValues (NivolaProcessor& processor, juce::ValueTree& state)
         if (const auto* parameter = processor.apvts.getParameter (child.getProperty (idProperty).toString()))
             child.setProperty (valueProperty, (double) plainValue (*parameter), nullptr);
 }
+
+// Holds the tree the parameter state lets go of when it takes a restored one, and takes it apart
+// once the restore is done, unless someone else still holds it.
+struct PreviousState
+{
+    juce::ValueTree tree;
+
+    ~PreviousState()
+    {
+        if (tree.getReferenceCount() == 1)
+            dismantle (tree);
+    }
+};
 
 // A child holding the current value for each parameter not in presentIds, appended in the order
 // the parameter state itself uses (ascending ID).
@@ -123,6 +267,7 @@ void NivolaProcessor::getStateInformation (juce::MemoryBlock& destData)
         takeParameterValues (*this, state);
 
     writeState (state, program, scale, destData);
+    dismantle (state);
 
     // Restored data may carry content of its own (extra root attributes, children that name no
     // parameter), written back as it came. Written, it may grow past what any reader accepts:
@@ -149,6 +294,8 @@ void NivolaProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void NivolaProcessor::restoreState (juce::ValueTree state)
 {
+    const PreviousState previous { apvts.state };
+
     // Values are repaired, never refused: whatever a child holds, the parameter ends up with a
     // legal value, so a damaged project still opens.
     std::set<juce::String> restoredIds;

@@ -95,10 +95,12 @@ public:
 
     juce::ValueTree build (const XmlText& text)
     {
-        if (parser == nullptr || XML_Parse (parser, text.start, (int) text.size, XML_TRUE) != XML_STATUS_OK || refused)
-            return {};
+        if (parser != nullptr && XML_Parse (parser, text.start, (int) text.size, XML_TRUE) == XML_STATUS_OK && ! refused)
+            return root;
 
-        return root;
+        openElements.clear();
+        dismantle (root);
+        return {};
     }
 
 private:
@@ -317,6 +319,16 @@ juce::ValueTree readPresetState (const void* data, size_t numBytes, const juce::
         return {};
 
     return state;
+}
+
+void dismantle (juce::ValueTree& tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+        dismantle (child);
+        tree.removeChild (i, nullptr);
+    }
 }
 
 juce::StringArray parameterIdsOf (juce::AudioProcessor& processor)

@@ -26,9 +26,9 @@ inline constexpr int maximumXmlElements = 32768;
 // reading and saving quadratic. The product itself writes no other name.
 inline constexpr int maximumForeignNames = 256;
 
-// Both readers take the IDs of the processor's parameters and JUCE's binary XML block ("VC2!", a little-endian length that must be positive,
+// Both readers take JUCE's binary XML block ("VC2!", a little-endian length that must be positive,
 // the XML text up to that length, the end of the data or the first zero byte, whichever comes
-// first) and return the state as a tree whose root type is "NIVOLA_STATE", or an invalid tree when
+// first) and the IDs of the processor's parameters, and return the state as a tree whose root type is "NIVOLA_STATE", or an invalid tree when
 // the data is refused. Refused: blocks above maximumStateSize, XML that is not well-formed
 // (invalid UTF-8 included), document type declarations, processing instructions inside or after
 // the root element, nesting deeper than maximumXmlNesting, more than maximumXmlElements elements
@@ -49,3 +49,8 @@ juce::ValueTree readPresetState (const void* data, size_t numBytes, const juce::
 
 // The IDs of a processor's parameters in layout order: the ones the readers take.
 juce::StringArray parameterIdsOf (juce::AudioProcessor& processor);
+
+// Lets go of a tree. Let go of whole, a tree tells every element below each element that goes,
+// taking and dropping a reference to each on the way; taken apart from the leaves up, each removal
+// only looks for listeners on the elements above it, which for deep trees costs a fraction.
+void dismantle (juce::ValueTree& tree);

@@ -1,7 +1,8 @@
 // Real-time factors (seconds of audio rendered per second of CPU time on one thread) of the
 // engine alone, on every instruction-set path this processor has, and of the plug-in's block
-// path around it, and the throughput of reading the largest state accepted, in the shapes that
-// cost a reader the most. Run: build/tests/nivola_benchmark
+// path around it; the throughput of reading a state of the largest size accepted, in the shapes
+// that cost a reader the most, as a ratio to reading a state that is one comment, and of saving
+// each accepted shape, as a ratio to restoring it. Run: build/tests/nivola_benchmark
 // NIVOLA_SIMD=sse2, avx2 or avx512 in the environment keeps only that path's engine rows.
 #include "NivolaProcessor.h"
 #include "ReverbEngine.h"
@@ -9,16 +10,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
+constexpr double notApplicable = std::numeric_limits<double>::quiet_NaN();
+
+// Every row carries the same counters, so that the CSV output, which takes its columns from the
+// first row, holds all rows; a counter that does not apply to a row is NaN there.
+// realtime_factor: seconds of audio per second of CPU time. ratio: the row's time against the
+// time its name compares it with.
+void setCounters (benchmark::State& state, double secondsOfAudio, double ratio)
+{
+    state.counters["realtime_factor"] = benchmark::Counter (secondsOfAudio, benchmark::Counter::kIsRate);
+    state.counters["ratio"] = ratio;
+}
+
 struct Signal
 {
     std::vector<float> left, right;
@@ -67,8 +84,7 @@ void renderEngine (benchmark::State& state, SimdPath path, double sampleRate, in
         ++blocks;
     }
 
-    state.counters["realtime_factor"] = benchmark::Counter ((double) blocks * blockSize / sampleRate,
-                                                             benchmark::Counter::kIsRate);
+    setCounters (state, (double) blocks * blockSize / sampleRate, notApplicable);
 }
 
 // The same noise through the processor's processBlock, so that the cost of the per-block
@@ -103,8 +119,7 @@ void renderProcessor (benchmark::State& state, const juce::AudioChannelSet& chan
         ++blocks;
     }
 
-    state.counters["realtime_factor"] = benchmark::Counter ((double) blocks * blockSize / sampleRate,
-                                                             benchmark::Counter::kIsRate);
+    setCounters (state, (double) blocks * blockSize / sampleRate, notApplicable);
 }
 
 // A state the product saved, grown to exactly the size ceiling with copies of one piece of
@@ -153,63 +168,179 @@ std::string attributes (int count)
     return text;
 }
 
-const std::string textNodes = "x<a/>";
-const std::string manyElements = "<PARAM id=\"unknown\" value=\"1\"/>";
-// Just long enough that a megabyte of them stays under the element limit.
-const std::string elementsUnderTheLimit = "<PARAM id=\"unknown\" value=\"111\"/>";
-const std::string manyAttributes = "<e" + attributes (maximumForeignNames - 1) + "/>";
-const std::string longAttributeValues = "<e v=\"" + std::string (100000, 'v') + "\"/>";
-const std::string escapedValues = "<e v=\"" + repeated ("&amp;&#233;&#x20AC;\xc3\xa9", 1000) + "\"/>";
-const std::string deepNesting = repeated ("<a>", maximumXmlNesting) + repeated ("</a>", maximumXmlNesting);
+std::string nested (int levels, const std::string& open, const std::string& close)
+{
+    return repeated (open, levels) + repeated (close, levels);
+}
 
-void runOnState (benchmark::State& state, const std::string& piece, bool asPresetFile,
-                 const std::function<void (NivolaProcessor&, const std::string&)>& read)
+// Megabyte shapes, each the costliest of its kind for some part of reading, restoring or saving.
+// The comment is the cheapest megabyte of all: the one every other restore is compared with.
+const struct Shape
+{
+    const char* name;
+    std::string piece;
+} shapes[] = {
+    { "comment", "<!--" + std::string (maximumStateSize - 4096, 'c') + "-->" },
+    { "textNodes", "x<a/>" },
+    { "manyElements", "<PARAM id=\"unknown\" value=\"1\"/>" },
+    // Just long enough that a megabyte of them stays under the element limit.
+    { "elementsUnderTheLimit", "<PARAM id=\"unknown\" value=\"111\"/>" },
+    { "manyAttributes", "<e" + attributes (maximumForeignNames - 1) + "/>" },
+    { "longAttributeValues", "<e v=\"" + std::string (100000, 'v') + "\"/>" },
+    { "escapedValues", "<e v=\"" + repeated ("&amp;&#233;&#x20AC;\xc3\xa9", 1000) + "\"/>" },
+    { "deepNesting", nested (maximumXmlNesting, "<a>", "</a>") },
+    // Padded so that a megabyte of them stays under the element limit.
+    { "deepNestingUnderTheLimit", nested (maximumXmlNesting, "<a v=\"" + std::string (40, 'a') + "\">", "</a>") },
+    { "nestedParamPairs", "<PARAM id=\"room\" value=\"8\"><PARAM id=\"depth\" value=\"0.5\"/></PARAM>" },
+};
+
+using StateCall = std::function<void (NivolaProcessor&, const std::string&)>;
+
+// The shortest of several calls: the least disturbed by whatever else the machine does.
+double fastestSeconds (NivolaProcessor& processor, const std::string& block, const StateCall& call, int runs)
+{
+    double fastest = std::numeric_limits<double>::max();
+
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        call (processor, block);
+        fastest = std::min (fastest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    return fastest;
+}
+
+bool accepts (NivolaProcessor& processor, const std::string& block, bool asPresetFile)
+{
+    const auto ids = parameterIdsOf (processor);
+    return (asPresetFile ? readPresetState (block.data(), block.size(), ids)
+                         : readHostState (block.data(), block.size(), ids)).isValid();
+}
+
+// What loading a preset file does once the file is read: the checks, then the restore.
+void loadPreset (NivolaProcessor& processor, const std::string& block)
+{
+    auto checked = readPresetState (block.data(), block.size(), parameterIdsOf (processor));
+
+    if (checked.isValid())
+        processor.restoreState (std::move (checked));
+}
+
+void restoreHostState (NivolaProcessor& processor, const std::string& block)
+{
+    processor.setStateInformation (block.data(), (int) block.size());
+}
+
+// The plug-in's state as JUCE's VST3 host keeps it in a project: in base 64, inside an XML
+// document of the host's own, in a binary XML block of its own.
+std::string juceHostBlock (const std::string& pluginState)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")
+        ->addTextElement (juce::MemoryBlock (pluginState.data(), pluginState.size()).toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (head, block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+// A project reopened through JUCE's VST3 host: what the host does with its block before the
+// plug-in's restore, as in the measurements made through a host.
+void restoreThroughJuceHost (NivolaProcessor& processor, const std::string& hostBlock)
+{
+    if (const auto head = juce::AudioProcessor::getXmlFromBinary (hostBlock.data(), (int) hostBlock.size()))
+    {
+        juce::MemoryBlock pluginState;
+        pluginState.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+        processor.setStateInformation (pluginState.getData(), (int) pluginState.getSize());
+    }
+}
+
+void saveState (NivolaProcessor& processor, const std::string&)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    benchmark::DoNotOptimize (saved.getData());
+}
+
+// Times call in the benchmark's loop; ratio is its fastest time against referenceSeconds.
+void timeAgainst (benchmark::State& state, NivolaProcessor& processor, const std::string& block,
+                  const StateCall& call, double referenceSeconds)
+{
+    double fastest = std::numeric_limits<double>::max();
+
+    for (auto _ : state)
+        fastest = std::min (fastest, fastestSeconds (processor, block, call, 1));
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.size());
+    setCounters (state, notApplicable, fastest / referenceSeconds);
+}
+
+enum class StatePath
+{
+    presetFile,
+    hostState,
+    throughJuceHost,
+};
+
+// Times reading one shape; ratio is its time against the comment state's, read the same way.
+void readShape (benchmark::State& state, const std::string& piece, StatePath path)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    NivolaProcessor processor;
+    const bool asPresetFile = path == StatePath::presetFile;
+    const auto framed = [path] (const std::string& block) { return path == StatePath::throughJuceHost ? juceHostBlock (block) : block; };
+    const StateCall read = asPresetFile                       ? StateCall (loadPreset)
+                         : path == StatePath::throughJuceHost ? StateCall (restoreThroughJuceHost)
+                                                              : StateCall (restoreHostState);
+
+    // Refusing costs time too: some shapes are refused only once most of the block is read.
+    const auto block = stateBlockOfShape (piece);
+    state.SetLabel (accepts (processor, block, asPresetFile) ? "accepted" : "refused");
+
+    const auto comment = framed (stateBlockOfShape (shapes[0].piece));
+    timeAgainst (state, processor, framed (block), read, fastestSeconds (processor, comment, read, 20));
+}
+
+// Times a host saving the project after restoring the shape; ratio is saving's time against
+// restoring's.
+void saveShape (benchmark::State& state, const std::string& piece)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     NivolaProcessor processor;
     const auto block = stateBlockOfShape (piece);
 
-    // Refusing costs time too: some shapes are refused only once most of the block is read.
-    const auto accepted = asPresetFile ? readPresetState (block.data(), block.size(), parameterIdsOf (processor))
-                                       : readHostState (block.data(), block.size(), parameterIdsOf (processor));
-    state.SetLabel (accepted.isValid() ? "accepted" : "refused");
+    if (! accepts (processor, block, false))
+    {
+        state.SkipWithError ("a refused state is never saved");
+        return;
+    }
 
-    for (auto _ : state)
-        read (processor, block);
-
-    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.size());
+    // Restoring last leaves the processor holding the shape for the saves.
+    timeAgainst (state, processor, block, saveState, fastestSeconds (processor, block, restoreHostState, 10));
 }
 
-// What loading a preset file does once the file is read: the checks, then the restore.
-void loadPreset (benchmark::State& state, const std::string& piece)
+void registerStateRows()
 {
-    runOnState (state, piece, true, [] (NivolaProcessor& processor, const std::string& block)
-    {
-        auto checked = readPresetState (block.data(), block.size(), parameterIdsOf (processor));
+    const std::pair<const char*, StatePath> paths[] = { { "loadPreset/", StatePath::presetFile },
+                                                        { "restoreHostState/", StatePath::hostState },
+                                                        { "restoreThroughJuceHost/", StatePath::throughJuceHost } };
 
-        if (checked.isValid())
-            processor.restoreState (std::move (checked));
-    });
-}
+    for (const auto& [prefix, path] : paths)
+        for (const auto& shape : shapes)
+            benchmark::RegisterBenchmark ((prefix + std::string (shape.name)).c_str(),
+                                          [&piece = shape.piece, path = path] (benchmark::State& state) { readShape (state, piece, path); })
+                ->Unit (benchmark::kMillisecond);
 
-void restoreHostState (benchmark::State& state, const std::string& piece)
-{
-    runOnState (state, piece, false, [] (NivolaProcessor& processor, const std::string& block)
+    for (const auto& shape : shapes)
     {
-        processor.setStateInformation (block.data(), (int) block.size());
-    });
-}
+        const auto& piece = shape.piece;
 
-// A host saving the project after restoring such a state.
-void saveAfterRestore (benchmark::State& state, const std::string& piece)
-{
-    runOnState (state, piece, false, [] (NivolaProcessor& processor, const std::string& block)
-    {
-        processor.setStateInformation (block.data(), (int) block.size());
-        juce::MemoryBlock saved;
-        processor.getStateInformation (saved);
-        benchmark::DoNotOptimize (saved.getData());
-    });
+        if (NivolaProcessor processor; accepts (processor, stateBlockOfShape (piece), false))
+            benchmark::RegisterBenchmark ((std::string ("saveAfterRestore/") + shape.name).c_str(),
+                                          [&piece] (benchmark::State& state) { saveShape (state, piece); })
+                ->Unit (benchmark::kMillisecond);
+    }
 }
 
 void processorStereo48k (benchmark::State& state) { renderProcessor (state, juce::AudioChannelSet::stereo()); }
@@ -245,25 +376,6 @@ bool pathWanted (SimdPath path)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (loadPreset, textNodes, textNodes)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (loadPreset, manyElements, manyElements)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (loadPreset, elementsUnderTheLimit, elementsUnderTheLimit)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (loadPreset, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (loadPreset, longAttributeValues, longAttributeValues)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (loadPreset, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (loadPreset, deepNesting, deepNesting)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreHostState, textNodes, textNodes)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreHostState, manyElements, manyElements)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreHostState, elementsUnderTheLimit, elementsUnderTheLimit)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreHostState, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreHostState, longAttributeValues, longAttributeValues)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreHostState, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreHostState, deepNesting, deepNesting)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (saveAfterRestore, manyElements, manyElements)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (saveAfterRestore, elementsUnderTheLimit, elementsUnderTheLimit)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (saveAfterRestore, manyAttributes, manyAttributes)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (saveAfterRestore, escapedValues, escapedValues)->Unit (benchmark::kMillisecond);
-
 int main (int argc, char** argv)
 {
     for (const auto path : { SimdPath::sse2, SimdPath::avx2, SimdPath::avx512 })
@@ -272,6 +384,11 @@ int main (int argc, char** argv)
 
     benchmark::RegisterBenchmark ("processorStereo48k", processorStereo48k)->MinTime (1.0);
     benchmark::RegisterBenchmark ("processorMono48k", processorMono48k)->MinTime (1.0);
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        registerStateRows();
+    }
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

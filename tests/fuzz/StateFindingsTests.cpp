@@ -87,6 +87,38 @@ TEST (StateFindings, RestoredDataSavesAsItWasRead)
     }
 }
 
+// The product writes its state itself rather than through an XmlElement; the bytes have to be
+// those JUCE writes for the same tree, so that states read the same before and after.
+TEST (StateFindings, SavedBytesAreThoseJuceWritesForTheSameTree)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::MemoryBlock blob ("\x01\x02\xff", 3);
+
+    const std::string restored[] = {
+        {},
+        "<NIVOLA_STATE note=\"a &amp; b &lt;c&gt; &quot;q&quot; 'a' caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"
+            " tab&#9;line&#10;cr&#13; `^ {[(|)]}\\~\"><PARAM id=\"room\" value=\"12.5\"/><OTHER x=\"1\"><DEEP y=\"\"/>"
+            "</OTHER><PARAM id=\"futureKnob\" value=\"nan\"/><R\xc3\xa9 \xc3\xa9t\xc3\xa9=\"1\"/></NIVOLA_STATE>",
+        "<NIVOLA_STATE base64:blob=\"" + blob.toBase64Encoding().toStdString() + "\" base64:plain=\"not base 64\"/>",
+        "<quilbrane_state><PARAM id=\"room\"/><PARAM id=\"depth\" value=\"1e39\"/></quilbrane_state>",
+    };
+
+    for (const auto& text : restored)
+    {
+        SCOPED_TRACE (text);
+        NivolaProcessor processor;
+
+        if (! text.empty())
+        {
+            const auto block = wrapXmlText (text);
+            processor.setStateInformation (block.data(), (int) block.size());
+        }
+
+        processor.apvts.getParameter ("decay")->setValueNotifyingHost (0.3f);
+        EXPECT_EQ (findSavedBytesViolation (processor), "");
+    }
+}
+
 TEST (StateFindings, ParserTrapsReturnPromptly)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;

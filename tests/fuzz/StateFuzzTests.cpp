@@ -212,6 +212,9 @@ TEST_P (StateFuzzTest, AnyDataLeavesALegalPlayableState)
         if (violation.empty() && iteration % roundTripInterval == 0)
             violation = findRoundTripViolation (processor);
 
+        if (violation.empty() && iteration % roundTripInterval == 0)
+            violation = findSavedBytesViolation (processor);
+
         if (! violation.empty())
         {
             FAIL() << "iteration " << iteration << " (" << description << "): " << violation

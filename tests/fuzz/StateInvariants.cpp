@@ -143,6 +143,26 @@ std::string findSavedStateViolation (NivolaProcessor& processor)
     return {};
 }
 
+std::string findSavedBytesViolation (NivolaProcessor& processor)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    auto tree = processor.apvts.copyState();
+    tree.setProperty ("schemaVersion", 1, nullptr);
+    tree.setProperty ("factoryProgram", processor.getCurrentProgram(), nullptr);
+    tree.setProperty ("uiScale", processor.uiScale.load(), nullptr);
+    juce::MemoryBlock written;
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), written);
+
+    // A state whose written form outgrows the ceiling is saved without its foreign content.
+    if (written.getSize() > maximumStateSize || saved == written)
+        return {};
+
+    return "saved " + saved.toString().substring (8, 4000).toStdString() + "\nJUCE writes "
+         + written.toString().substring (8, 4000).toStdString();
+}
+
 std::string findRoundTripViolation (NivolaProcessor& processor)
 {
     NivolaProcessor restored;

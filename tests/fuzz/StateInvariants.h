@@ -19,6 +19,9 @@ std::string findProcessingViolation (NivolaProcessor& processor, juce::AudioBuff
 // names it (the one a restore would take) carries its current value.
 std::string findSavedStateViolation (NivolaProcessor& processor);
 
+// The saved bytes are those JUCE's own XML writer gives for the state's tree.
+std::string findSavedBytesViolation (NivolaProcessor& processor);
+
 // The current state, saved, is within the size ceiling and accepted again by the host state reader
 // and the preset file reader, whatever the state was restored from; restored into target, it comes
 // back with the same values, program and scale.
