@@ -4,6 +4,9 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace nivola::ui
 {
 namespace
@@ -78,19 +81,23 @@ void drawNineSlice (juce::Graphics& g, const juce::Image& image, juce::Rectangle
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     // Two slices meeting between device pixels each cover the shared pixel only in part, and what
-    // lies behind shows through as a seam. So every edge goes to the nearest whole device pixel;
-    // the components that draw frames have their origin on one at every interface size.
-    const float pixelsPerUnit = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto onPixel = [pixelsPerUnit] (int units)
-    {
-        return (float) juce::roundToInt ((float) units * pixelsPerUnit) / pixelsPerUnit;
-    };
+    // lies behind shows through as a seam. Where a frame starts on the device is up to whoever
+    // draws it, so each slice instead reaches at least a device pixel on into the slices drawn
+    // after it (to its right and below), showing more of the image there: the shared pixel is
+    // then covered whole before the next slice's soft edge is drawn over it.
+    const float reach = 1.0f / g.getInternalContext().getPhysicalPixelScaleFactor();
 
     const int sourceBorder = 2 * border;
     const int sourceX[] = { 0, sourceBorder, image.getWidth() - sourceBorder, image.getWidth() };
     const int sourceY[] = { 0, sourceBorder, image.getHeight() - sourceBorder, image.getHeight() };
     const int destX[] = { area.getX(), area.getX() + border, area.getRight() - border, area.getRight() };
     const int destY[] = { area.getY(), area.getY() + border, area.getBottom() - border, area.getBottom() };
+
+    // How many more source pixels a slice drawn at this scale needs to reach on, within the image.
+    const auto reachInPixels = [reach] (float scale, int from, int limit)
+    {
+        return std::min ((int) std::ceil (reach / scale), limit - from);
+    };
 
     for (int r = 0; r < 3; ++r)
     {
@@ -100,17 +107,20 @@ void drawNineSlice (juce::Graphics& g, const juce::Image& image, juce::Rectangle
             if (destX[c + 1] <= destX[c] || destY[r + 1] <= destY[r])
                 continue;
 
-            const auto source = juce::Rectangle<int>::leftTopRightBottom (sourceX[c], sourceY[r], sourceX[c + 1], sourceY[r + 1]);
-            const auto dest = juce::Rectangle<float>::leftTopRightBottom (onPixel (destX[c]), onPixel (destY[r]),
-                                                                          onPixel (destX[c + 1]), onPixel (destY[r + 1]));
+            const int sourceWidth = sourceX[c + 1] - sourceX[c];
+            const int sourceHeight = sourceY[r + 1] - sourceY[r];
 
-            if (dest.isEmpty())
+            if (sourceWidth <= 0 || sourceHeight <= 0)
                 continue;
 
+            const float scaleX = (float) (destX[c + 1] - destX[c]) / (float) sourceWidth;
+            const float scaleY = (float) (destY[r + 1] - destY[r]) / (float) sourceHeight;
+            const int extraX = c < 2 ? reachInPixels (scaleX, sourceX[c + 1], image.getWidth()) : 0;
+            const int extraY = r < 2 ? reachInPixels (scaleY, sourceY[r + 1], image.getHeight()) : 0;
+
+            const juce::Rectangle<int> source (sourceX[c], sourceY[r], sourceWidth + extraX, sourceHeight + extraY);
             g.drawImageTransformed (image.getClippedImage (source),
-                                    juce::AffineTransform::scale (dest.getWidth() / (float) source.getWidth(),
-                                                                  dest.getHeight() / (float) source.getHeight())
-                                        .translated (dest.getX(), dest.getY()));
+                                    juce::AffineTransform::scale (scaleX, scaleY).translated ((float) destX[c], (float) destY[r]));
         }
     }
 }

@@ -122,8 +122,10 @@ juce::PopupMenu NivolaEditor::Content::makePresetMenu()
 
 void NivolaEditor::Content::showPresets()
 {
-    makePresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton).withParentComponent (this),
-                                    menuResultDelivery (&Content::handlePresetMenuResult));
+    // A sub-menu taller than the screen's part of the editor scrolls: spread into columns it
+    // would be too wide to open beside its category.
+    const auto options = juce::PopupMenu::Options().withTargetComponent (&presetButton).withParentComponent (this).withMaximumNumColumns (1);
+    makePresetMenu().showMenuAsync (options, menuResultDelivery (&Content::handlePresetMenuResult));
 }
 
 //==============================================================================

@@ -16,36 +16,26 @@ juce::Rectangle<T> insetClamped (juce::Rectangle<T> r, T dx, T dy)
              std::max (T(), r.getWidth() - 2 * dx), std::max (T(), r.getHeight() - 2 * dy) };
 }
 
-// Where a menu window of the given bounds goes so that the pointer lies outside it inside area:
-// of the four places beside the pointer that fit, with a margin against a hand that trembles
-// while it clicks, the nearest one. A window that already leaves the pointer outside, or that
-// fits nowhere, stays where it is.
-juce::Rectangle<int> placedClearOfPointer (juce::Rectangle<int> window, juce::Point<int> pointer, juce::Rectangle<int> area)
+// Detail lines under a menu item's title are this far apart.
+constexpr int detailLineHeight = 19;
+
+// The widest sub-menu JUCE places beside the row it opens from rather than over it, worked out
+// as JUCE does: in the parent component's units, inside the part of it that is on the screen
+// and outside its border, keeping 32 units free on the far side. Unbounded for a menu that is not
+// a sub-menu (those open from a component, beside it) or that has no parent component.
+int widestSubMenuBesideItsRow (const juce::PopupMenu::Options& options, int border)
 {
-    constexpr int margin = 12;
+    auto* parent = options.getParentComponent();
+    const auto row = options.getTargetScreenArea();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (row.getCentre());
 
-    if (! window.contains (pointer))
-        return window;
+    if (options.getTargetComponent() != nullptr || parent == nullptr || display == nullptr)
+        return std::numeric_limits<int>::max();
 
-    const juce::Rectangle<int> candidates[] = { window.withX (pointer.x + margin),
-                                                window.withRightX (pointer.x - margin),
-                                                window.withY (pointer.y + margin),
-                                                window.withBottomY (pointer.y - margin) };
-    auto best = window;
-    int bestDistance = std::numeric_limits<int>::max();
-
-    for (const auto& candidate : candidates)
-    {
-        const auto distance = std::abs (candidate.getX() - window.getX()) + std::abs (candidate.getY() - window.getY());
-
-        if (area.contains (candidate) && distance < bestDistance)
-        {
-            best = candidate;
-            bestDistance = distance;
-        }
-    }
-
-    return best;
+    const auto onScreen = display->safeAreaInsets.subtractedFrom (display->totalArea);
+    const auto area = parent->getLocalArea (nullptr, parent->getScreenBounds().reduced (border).getIntersection (onScreen));
+    const auto rowArea = parent->getLocalArea (nullptr, row).getIntersection (area);
+    return std::max (area.getRight() - rowArea.getRight(), rowArea.getX() - area.getX()) - 32;
 }
 } // namespace
 
@@ -157,11 +147,13 @@ void Skin::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
 
     if (hasDetail)
     {
+        // The detail fills the item under its title: two lines at full width, more in an item
+        // made narrower and taller to fit beside its parent menu.
+        const juce::Rectangle<int> detailArea (r.getX() + 24, r.getY() + 28, r.getWidth() - 42, std::max (0, r.getHeight() - 30));
         g.setColour (MUTED);
         g.setFont (makeFont (*assets, 16.0f));
-        g.drawFittedText (text.fromFirstOccurrenceOf ("\n", false, false),
-                          juce::Rectangle<int> (r.getX() + 24, r.getY() + 28, r.getWidth() - 42, 38),
-                          juce::Justification::topLeft, 2);
+        g.drawFittedText (text.fromFirstOccurrenceOf ("\n", false, false), detailArea,
+                          juce::Justification::topLeft, std::max (1, detailArea.getHeight() / detailLineHeight));
     }
 
     if (isTicked)
@@ -197,32 +189,30 @@ void Skin::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator
     idealHeight = isSeparator ? 12 : (twoLines ? 74 : 38);
 }
 
+void Skin::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                 int& idealWidth, int& idealHeight, const juce::PopupMenu::Options& options)
+{
+    getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+
+    // Where there is no room for a sub-menu at full width beside its row, JUCE lays it over the
+    // row, under the pointer that has just opened it, and the click meant for the row chooses
+    // whatever item lies there. A sub-menu made as narrow as the room instead opens beside its
+    // row, where JUCE keeps it however the menu is used; its details take a third line.
+    const int room = widestSubMenuBesideItsRow (options, getPopupMenuBorderSize()) - 2 * getPopupMenuBorderSize();
+
+    if (idealWidth > room)
+    {
+        // Past the point where the names no longer show, JUCE's overlap is the lesser harm.
+        idealWidth = std::max (room, 160);
+
+        if (text.containsChar ('\n'))
+            idealHeight += detailLineHeight;
+    }
+}
+
 int Skin::getPopupMenuBorderSize()
 {
     return 12;
-}
-
-void Skin::preparePopupMenuWindow (juce::Component& window)
-{
-    // A category's sub-menu is wider than the room on either side of the preset menu, so JUCE lays
-    // it over its parent, often under the pointer that has just opened it; the same click would
-    // then choose a preset. Moved clear of the pointer, it leaves that click to the category.
-    auto* parent = window.getParentComponent();
-
-    if (parent == nullptr)
-        return;
-
-    const auto pointerOnScreen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (pointerOnScreen.roundToInt());
-
-    if (display == nullptr)
-        return;
-
-    // The same area JUCE keeps its menus in: the parent's part of the screen, inside the frame.
-    const auto onScreen = parent->getScreenBounds().reduced (getPopupMenuBorderSize())
-                              .getIntersection (display->safeAreaInsets.subtractedFrom (display->totalArea));
-    window.setBounds (placedClearOfPointer (window.getBounds(), parent->getLocalPoint (nullptr, pointerOnScreen).roundToInt(),
-                                            parent->getLocalArea (nullptr, onScreen)));
 }
 
 //==============================================================================

@@ -40,8 +40,9 @@ public:
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
+    void getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                               int& idealWidth, int& idealHeight, const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSize() override;
-    void preparePopupMenuWindow (juce::Component&) override;
 
     //==============================================================================
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "FaceLayout.h"
 #include "FactoryPresets.h"
 #include "InfoOverlay.h"
 #include "PresetFiles.h"
@@ -416,50 +417,234 @@ bool runUntil (Condition done)
 }
 } // namespace
 
-TEST_F (ContentActionTest, OnScreenCategorySubMenusNeverOpenUnderThePointer)
+namespace
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "no display";
+// Runs the message loop, timers included, for about the given time.
+void runFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
-    auto& c = contentObject();
-    auto* peer = &putEditorOnScreen();
-    // A menu closes at once while none of the program's windows has the keyboard.
-    ASSERT_TRUE (runUntil ([&] { editor->toFront (true); return peer->isFocused(); }));
-    const int childrenBefore = c.getNumChildComponents();
-    const auto categories = entriesOf (c.makePresetMenu());
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        editortest::runPendingMessages();
+        juce::Thread::sleep (5);
+    }
+}
 
-    for (const int percent : { 75, 100, 125, 150 })
+// The pointer as a hand moves it: in small steps, each of which the program sees.
+void slidePointer (juce::Point<int> from, juce::Point<int> to)
+{
+    const int steps = std::max (1, juce::roundToInt (from.getDistanceFrom (to) / 16.0f));
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        editortest::movePointerTo (from + (to - from) * i / steps);
+        runFor (10);
+    }
+}
+
+void clickPointer()
+{
+    editortest::setPointerButtonDown (true);
+    runFor (50);
+    editortest::setPointerButtonDown (false);
+    runFor (120);
+}
+} // namespace
+
+// The preset menu as a hand uses it, at every interface size: the pointer on the screen and the
+// mouse button through the window system.
+class PresetMenuOnScreenTest : public ContentActionTest
+{
+protected:
+    static constexpr int firstCategoryItem = 2; // after "Init" and a separator
+
+    const std::array<FactoryPreset, numFactoryPresets> presets = makeFactoryPresets();
+    juce::StringArray categories;
+    int childrenBefore = 0;
+    juce::ComponentPeer* peer = nullptr;
+
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            GTEST_SKIP() << "no display";
+
+        ContentActionTest::SetUp();
+        peer = &putEditorOnScreen();
+        // A menu closes at once while none of the program's windows has the keyboard.
+        ASSERT_TRUE (runUntil ([&] { editor->toFront (true); return peer->isFocused(); }));
+        childrenBefore = content().getNumChildComponents();
+
+        for (const auto& preset : presets)
+            categories.addIfNotAlreadyThere (preset.category);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        editortest::runPendingMessages();
+    }
+
+    juce::Component* presetMenu() const
+    {
+        return content().getNumChildComponents() > childrenBefore ? content().getChildComponent (childrenBefore) : nullptr;
+    }
+
+    juce::Component* subMenu() const
+    {
+        return content().getNumChildComponents() > childrenBefore + 1 ? content().getChildComponent (childrenBefore + 1) : nullptr;
+    }
+
+    juce::Component& row (int category) const
+    {
+        return *presetMenu()->getChildComponent (firstCategoryItem + category);
+    }
+
+    juce::Point<int> onRow (int category, float along) const
+    {
+        const auto area = row (category).getScreenBounds().toFloat();
+        return juce::Point<float> (area.getX() + along * area.getWidth(), area.getCentreY()).roundToInt();
+    }
+
+    // Where the skin draws the row's chevron.
+    juce::Point<int> arrowOf (int category) const
+    {
+        auto& r = row (category);
+        return r.localPointToGlobal (juce::Point<int> (r.getWidth() - 18, r.getHeight() / 2));
+    }
+
+    // A fresh preset menu with the pointer resting on the preset field, where the click that
+    // opened it was; false when it did not open.
+    bool openPresetMenu()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        editortest::runPendingMessages();
+        processor->setCurrentProgram (NivolaProcessor::initProgram);
+        editortest::movePointerTo (child<juce::Button> ("preset").getScreenBounds().getCentre());
+        runFor (30);
+        click ("preset");
+        return presetMenu() != nullptr;
+    }
+
+    // What the open sub-menu hides of its own row, in design units; empty when it hides nothing.
+    juce::String subMenuOverRow (int category) const
+    {
+        auto* menu = subMenu();
+
+        if (menu == nullptr)
+            return {};
+
+        const auto rowArea = content().getLocalArea (&row (category), row (category).getLocalBounds());
+        const auto hidden = menu->getBounds().getIntersection (rowArea);
+        return hidden.isEmpty() ? juce::String() : "the sub-menu " + menu->getBounds().toString() + " covers " + hidden.toString()
+                                                       + " of its row " + rowArea.toString();
+    }
+
+    // The preset the last click applied, if any.
+    juce::String presetApplied() const
+    {
+        const int program = processor->currentProgram.load();
+        return program == NivolaProcessor::initProgram ? juce::String() : juce::String ("applied ") + presets[(size_t) program].name;
+    }
+
+    // The index of a category's n-th preset.
+    int presetOf (int category, int n) const
+    {
+        for (int index = 0; index < (int) presets.size(); ++index)
+            if (categories[category] == presets[(size_t) index].category && n-- == 0)
+                return index;
+
+        return -1;
+    }
+
+    juce::String where (int percent, int category, const char* move) const
+    {
+        return juce::String (percent) + " %, \"" + categories[category] + "\", " + move + ": ";
+    }
+};
+
+TEST_F (PresetMenuOnScreenTest, ACategoryRowOnlyOpensItsSubMenuBesideItself)
+{
+    for (const int percent : nivola::layout::interfaceSizes)
     {
         dynamic_cast<NivolaEditor&> (*editor).setUiScale (percent);
 
-        // The seven categories follow "Init" and a separator.
-        for (int category = 2; category < 9; ++category)
+        for (int category = 0; category < categories.size(); ++category)
         {
-            // Along the whole row: its left end, its middle and the chevron at its right end.
-            for (const float along : { 0.02f, 0.5f, 0.98f })
+            // A click where the pointer enters the row, at its left end or its middle, once the
+            // sub-menu has opened there.
+            for (const float along : { 0.02f, 0.5f })
             {
-                juce::PopupMenu::dismissAllActiveMenus();
-                editortest::runPendingMessages();
-                click ("preset");
-                ASSERT_EQ (c.getNumChildComponents(), childrenBefore + 1);
-                auto* row = c.getChildComponent (childrenBefore)->getChildComponent (category);
-                ASSERT_NE (row, nullptr);
+                const auto move = "click where the pointer enters at " + juce::String (along);
+                ASSERT_TRUE (openPresetMenu()) << where (percent, category, move.toRawUTF8());
+                editortest::movePointerTo (onRow (category, along));
+                ASSERT_TRUE (runUntil ([&] { return subMenu() != nullptr; })) << where (percent, category, move.toRawUTF8());
+                EXPECT_EQ (subMenuOverRow (category), "") << where (percent, category, move.toRawUTF8());
+                runFor (260);
+                clickPointer();
+                EXPECT_EQ (presetApplied(), "") << where (percent, category, move.toRawUTF8());
+            }
 
-                const auto rowArea = row->getScreenBounds().toFloat();
-                const auto pointer = juce::Point<float> (rowArea.getX() + along * rowArea.getWidth(), rowArea.getCentreY()).roundToInt();
-                juce::Desktop::setMousePosition (pointer);
+            // A slide along the row to its arrow, then a click.
+            ASSERT_TRUE (openPresetMenu()) << where (percent, category, "slide to the arrow");
+            editortest::movePointerTo (onRow (category, 0.02f));
+            slidePointer (onRow (category, 0.02f), arrowOf (category));
+            EXPECT_EQ (subMenuOverRow (category), "") << where (percent, category, "slide to the arrow");
+            clickPointer();
+            EXPECT_EQ (presetApplied(), "") << where (percent, category, "slide to the arrow, click");
 
-                const auto where = juce::String (percent) + " % category " + juce::String (category - 1) + " at " + juce::String (along);
-                ASSERT_TRUE (runUntil ([&] { return c.getNumChildComponents() == childrenBefore + 2; })) << where;
-                const auto subMenu = c.getChildComponent (childrenBefore + 1)->getScreenBounds();
-                EXPECT_FALSE (subMenu.contains (pointer)) << where << ": " << subMenu.toString() << " pointer " << pointer.toString();
+            // A pause over the row, then a click on its arrow.
+            ASSERT_TRUE (openPresetMenu()) << where (percent, category, "pause");
+            editortest::movePointerTo (onRow (category, 0.2f));
+            runFor (600);
+            EXPECT_EQ (subMenuOverRow (category), "") << where (percent, category, "pause");
+            slidePointer (onRow (category, 0.2f), arrowOf (category));
+            clickPointer();
+            EXPECT_EQ (presetApplied(), "") << where (percent, category, "pause, click on the arrow");
+            EXPECT_EQ (subMenuOverRow (category), "") << where (percent, category, "pause, click on the arrow");
+
+            // From there into the sub-menu, along the row, and a click on its first preset.
+            if (auto* menu = subMenu())
+            {
+                const auto firstPreset = menu->getChildComponent (0)->getScreenBounds().getCentre();
+                const auto besideRow = juce::Point<int> (firstPreset.x, arrowOf (category).y);
+                slidePointer (arrowOf (category), besideRow);
+                slidePointer (besideRow, firstPreset);
+                clickPointer();
+                EXPECT_EQ (processor->currentProgram.load(), presetOf (category, 0)) << where (percent, category, "choice by mouse");
+            }
+            else
+            {
+                ADD_FAILURE() << where (percent, category, "pause, click on the arrow") << "the sub-menu has closed";
             }
         }
     }
+}
 
-    juce::PopupMenu::dismissAllActiveMenus();
-    editortest::runPendingMessages();
-    EXPECT_EQ (processor->currentProgram.load(), NivolaProcessor::initProgram);
+TEST_F (PresetMenuOnScreenTest, TheKeyboardChoosesFromEverySubMenu)
+{
+    for (const int percent : nivola::layout::interfaceSizes)
+    {
+        dynamic_cast<NivolaEditor&> (*editor).setUiScale (percent);
+
+        for (int category = 0; category < categories.size(); ++category)
+        {
+            ASSERT_TRUE (openPresetMenu()) << where (percent, category, "open");
+
+            // Down to "Init", down to the category, right into its sub-menu, down to its second preset.
+            for (int i = 0; i < category + 2; ++i)
+                peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+
+            peer->handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey));
+            ASSERT_NE (subMenu(), nullptr) << where (percent, category, "Right");
+            EXPECT_EQ (subMenuOverRow (category), "") << where (percent, category, "Right");
+
+            peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+            peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+            editortest::runPendingMessages();
+            EXPECT_EQ (processor->currentProgram.load(), presetOf (category, 1)) << where (percent, category, "Return");
+        }
+    }
 }
 
 namespace

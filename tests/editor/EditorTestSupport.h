@@ -34,6 +34,11 @@ inline bool presetFolderIsPrivate()
 
 void ignoreWindowSystemErrors();
 
+// The pointer as a hand moves it and the primary button as a hand presses or releases it, through
+// the window system; each returns once the system has carried it out.
+void movePointerTo (juce::Point<int> screenPosition);
+void setPointerButtonDown (bool down);
+
 // Delivers every posted message, including the ones posted while delivering.
 inline void runPendingMessages()
 {

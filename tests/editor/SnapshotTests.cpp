@@ -261,9 +261,9 @@ TEST_F (EditorSnapshotTest, EveryInterfaceSizeScalesTheWholeFace)
 
 TEST_F (EditorSnapshotTest, FramedPanelsAreSeamlessAtEveryInterfaceSize)
 {
-    // A one-line menu and a two-line one, each with a number of rows whose edges fall between
-    // device pixels at 75 % and 125 %.
-    const juce::Point<int> menuSizes[] = { { 364, 138 }, { 604, 246 } };
+    // Where the two menus open, under the preset field and under the MENU key: at 75 % and 125 %
+    // their frames start between device pixels.
+    const juce::Rectangle<int> menuAreas[] = { { 354, 82, 604, 376 }, { 818, 88, 364, 264 } };
 
     for (const int percent : layout::interfaceSizes)
     {
@@ -281,17 +281,50 @@ TEST_F (EditorSnapshotTest, FramedPanelsAreSeamlessAtEveryInterfaceSize)
         savePng (image, "save_" + juce::String (percent) + ".png");
         EXPECT_EQ (seamsAlongTheSides (image, { 280, 182, 640, 620 }, s), "") << "preset overlay at " << percent;
 
-        // A menu window is scaled like the editor it opens from, its frame drawn from its origin.
-        for (const auto size : menuSizes)
+        // A menu window is scaled like the editor it opens in, and JUCE paints it white before
+        // its frame.
+        for (const auto& area : menuAreas)
         {
-            juce::Image menu (juce::Image::RGB, juce::roundToInt ((float) size.x * s), juce::roundToInt ((float) size.y * s), true);
+            juce::Image menu (juce::Image::RGB, image.getWidth(), image.getHeight(), true);
             juce::Graphics g (menu);
-            g.fillAll (juce::Colour (0xff9a9f9f));
+            g.fillAll (juce::Colours::white);
             g.addTransform (juce::AffineTransform::scale (s));
-            contentObject().skin.drawPopupMenuBackground (g, size.x, size.y);
+            g.setOrigin (area.getPosition());
+            contentObject().skin.drawPopupMenuBackground (g, area.getWidth(), area.getHeight());
 
-            EXPECT_EQ (seamsAlongTheSides (menu, { 0, 0, size.x, size.y }, s), "")
-                << "menu " << size.x << " x " << size.y << " at " << percent;
+            EXPECT_EQ (seamsAlongTheSides (menu, area, s), "") << "menu " << area.toString() << " at " << percent;
+        }
+
+        closeEditor();
+    }
+}
+
+// The two menus as they open over the editor, each frame wherever JUCE puts its window.
+TEST_F (EditorSnapshotTest, OnScreenOpenMenusAreSeamlessAtEveryInterfaceSize)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    for (const int percent : layout::interfaceSizes)
+    {
+        const float s = (float) percent / 100.0f;
+        auto& ed = openEditor();
+        ed.setUiScale (percent);
+
+        for (const juce::String opener : { "preset", "menu" })
+        {
+            const int childrenBefore = content().getNumChildComponents();
+            child<juce::Button> (opener).triggerClick();
+            editortest::runPendingMessages();
+            ASSERT_EQ (content().getNumChildComponents(), childrenBefore + 1) << opener;
+
+            const auto menuArea = content().getChildComponent (childrenBefore)->getBounds();
+            const auto image = ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f);
+            savePng (image, opener + "_menu_" + juce::String (percent) + ".png");
+            EXPECT_EQ (seamsAlongTheSides (image, menuArea, s), "") << opener << " menu " << menuArea.toString() << " at " << percent;
+
+            juce::PopupMenu::dismissAllActiveMenus();
+            editortest::runPendingMessages();
         }
 
         closeEditor();
