@@ -5,6 +5,8 @@
 #include "NivolaProcessor.h"
 #include "RoomDisplay.h"
 
+#include <algorithm>
+
 using namespace nivola::ui;
 namespace layout = nivola::layout;
 
@@ -100,9 +102,11 @@ void NivolaEditor::Content::timerCallback()
     }
 
     // A program chosen by the host off the message thread is written without telling the knobs.
+    // While one is held by the mouse they wait, so that its drag ends the gesture it began.
     const auto silentProgramChanges = processor.silentProgramChanges.load();
+    const bool dragging = std::any_of (knobs.begin(), knobs.end(), [] (const auto& knob) { return knob->slider.isMouseButtonDown(); });
 
-    if (silentProgramChanges != lastSilentProgramChanges)
+    if (silentProgramChanges != lastSilentProgramChanges && ! dragging)
     {
         lastSilentProgramChanges = silentProgramChanges;
 
