@@ -263,15 +263,19 @@ void saveState (NivolaProcessor& processor, const std::string&)
     benchmark::DoNotOptimize (saved.getData());
 }
 
-// Times call in the benchmark's loop; ratio is its fastest time against referenceSeconds.
+// Times call in the benchmark's loop; ratio is its fastest time against the fastest of reference.
+// The reference runs before the loop and after it, so that neither side alone meets a cold cache
+// or a memory allocator that has yet to settle on the sizes.
 void timeAgainst (benchmark::State& state, NivolaProcessor& processor, const std::string& block,
-                  const StateCall& call, double referenceSeconds)
+                  const StateCall& call, const std::function<double()>& reference)
 {
+    double referenceSeconds = reference();
     double fastest = std::numeric_limits<double>::max();
 
     for (auto _ : state)
         fastest = std::min (fastest, fastestSeconds (processor, block, call, 1));
 
+    referenceSeconds = std::min (referenceSeconds, reference());
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.size());
     setCounters (state, notApplicable, fastest / referenceSeconds);
 }
@@ -299,7 +303,7 @@ void readShape (benchmark::State& state, const std::string& piece, StatePath pat
     state.SetLabel (accepts (processor, block, asPresetFile) ? "accepted" : "refused");
 
     const auto comment = framed (stateBlockOfShape (shapes[0].piece));
-    timeAgainst (state, processor, framed (block), read, fastestSeconds (processor, comment, read, 20));
+    timeAgainst (state, processor, framed (block), read, [&] { return fastestSeconds (processor, comment, read, 10); });
 }
 
 // Times a host saving the project after restoring the shape; ratio is saving's time against
@@ -317,7 +321,7 @@ void saveShape (benchmark::State& state, const std::string& piece)
     }
 
     // Restoring last leaves the processor holding the shape for the saves.
-    timeAgainst (state, processor, block, saveState, fastestSeconds (processor, block, restoreHostState, 10));
+    timeAgainst (state, processor, block, saveState, [&] { return fastestSeconds (processor, block, restoreHostState, 5); });
 }
 
 void registerStateRows()
