@@ -122,8 +122,8 @@ juce::PopupMenu NivolaEditor::Content::makePresetMenu()
 
 void NivolaEditor::Content::showPresets()
 {
-    // A sub-menu taller than the screen's part of the editor scrolls: spread into columns it
-    // would be too wide to open beside its category.
+    // A sub-menu taller than the editor's part of the screen scrolls rather than spreading into
+    // a second column, which would make it too wide to open beside its category.
     const auto options = juce::PopupMenu::Options().withTargetComponent (&presetButton).withParentComponent (this).withMaximumNumColumns (1);
     makePresetMenu().showMenuAsync (options, menuResultDelivery (&Content::handlePresetMenuResult));
 }

@@ -31,11 +31,11 @@ protected:
         return image;
     }
 
-    juce::Image renderMenuItem (const juce::String& text, bool isActive, bool isHighlighted)
+    juce::Image renderMenuItem (const juce::String& text, bool isActive, bool isHighlighted, int width = 340, int height = 38)
     {
-        juce::Image image (juce::Image::ARGB, 340, 38, true);
+        juce::Image image (juce::Image::ARGB, width, height, true);
         juce::Graphics g (image);
-        skin.drawPopupMenuItem (g, { 0, 0, 340, 38 }, false, isActive, isHighlighted, false, false,
+        skin.drawPopupMenuItem (g, { 0, 0, width, height }, false, isActive, isHighlighted, false, false,
                                 text, {}, nullptr, nullptr);
         return image;
     }
@@ -88,6 +88,19 @@ TEST_F (SkinTest, OnlyAnActiveMenuItemLightsUpUnderTheMouse)
 {
     EXPECT_TRUE (sameImage (renderMenuItem ("Disabled", false, true), renderMenuItem ("Disabled", false, false)));
     EXPECT_FALSE (sameImage (renderMenuItem ("Enabled", true, true), renderMenuItem ("Enabled", true, false)));
+}
+
+TEST_F (SkinTest, AMenuItemsDetailTakesAThirdLineWhereTheItemIsNarrowerAndTaller)
+{
+    const juce::String text ("44 - Small Room Return\nSEND / Wet-only short room return for shared ambience; dose with the DAW send.");
+    const auto isDetail = [] (juce::Colour c) { return c.getAlpha() > 128 && editortest::colourDistance (c, MUTED) < 40; };
+
+    // Below the title's 28 units and two detail lines of 19.
+    const auto narrow = renderMenuItem (text, true, false, 286, 93);
+    EXPECT_GT (editortest::countPixels (narrow, { 0, 3 + 28 + 38, 286, 19 }, isDetail), 20);
+
+    const auto full = renderMenuItem (text, true, false, 580, 74);
+    EXPECT_GT (editortest::countPixels (full, { 0, 3 + 28, 580, 38 }, isDetail), 20);
 }
 
 TEST_F (SkinTest, DepthPointerRunsOnTheLargeFace)

@@ -10,4 +10,6 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
 fi
 
 export ASAN_OPTIONS=detect_leaks=0
-exec timeout 400 xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$@"
+# A common laptop screen: at 150 % the editor is taller than it, and menus must make do with the
+# part that shows.
+exec timeout 400 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"

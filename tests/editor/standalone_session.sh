@@ -123,39 +123,52 @@ crop knobs_init 40 440 1120 400
 #    "05 - Behind The Glass", a distant scene far from the defaults.
 # The menu opens under the field, over the room display.
 crop .below_closed 380 100 200 60
-click_at 484 57
 menu_open() {
     crop .below 380 100 200 60
     [ "$(differing "$out/.below.ppm" "$out/.below_closed.ppm")" -gt 2000 ]
 }
-
-# First a click on a category, after a pause long enough for its sub-menu to open: the click
-# only opens the sub-menu, and no preset is chosen.
-if wait_for 10 menu_open; then
-    xdotool mousemove "$(sx 484)" "$(sy 199)"
-    sleep 0.6
-    xdotool click 1
-    sleep 0.8
-    shot session_2_category_clicked
-    xdotool key Escape
-    sleep 0.3
-    xdotool key Escape
-else
-    fail "the preset menu did not open"
-fi
 menu_closed() {
     crop .below 380 100 200 60
     [ "$(differing "$out/.below.ppm" "$out/.below_closed.ppm")" -lt 200 ]
 }
-wait_for 10 menu_closed || fail "Escape did not close the preset menu"
+
+# Opens the preset menu, rests on the category row at height y and x0 long enough for its
+# sub-menu to open, slides along the row to x1 and clicks there; then closes the menus.
+click_category_row() {
+    local y=$1 x0=$2 x1=$3 name=$4
+    click_at 484 57
+    if ! wait_for 10 menu_open; then
+        fail "the preset menu did not open"
+        return
+    fi
+    xdotool mousemove "$(sx "$x0")" "$(sy "$y")"
+    sleep 0.8
+    for x in $(seq "$x0" 20 "$x1") "$x1"; do
+        xdotool mousemove "$(sx "$x")" "$(sy "$y")"
+        sleep 0.02
+    done
+    xdotool click 1
+    sleep 0.8
+    shot "$name"
+    xdotool key Escape
+    sleep 0.3
+    xdotool key Escape
+    wait_for 10 menu_closed || fail "Escape did not close the preset menu"
+}
+
+# First clicks on category rows: on the first category where the pointer rests, and on the
+# last one's arrow after a slide along the row. They only open the sub-menus, and no preset is
+# chosen.
+click_category_row 199 484 484 session_2_category_clicked
+click_category_row 426 484 930 session_2_arrow_clicked
 # The open sub-menu covers the knobs: they are compared once the menus are gone.
 crop .knobs 40 440 1120 400
 crop .preset 354 32 260 50
 if [ "$(differing "$out/.knobs.ppm" "$out/knobs_init.ppm")" -lt 50 ] \
     && [ "$(differing "$out/.preset.ppm" "$out/preset_init.ppm")" -lt 50 ]; then
-    pass "a click on a category changed no setting"
+    pass "clicks on category rows, an arrow included, changed no setting"
 else
-    fail "a click on a category chose a preset"
+    fail "a click on a category row chose a preset"
 fi
 click_at 484 57
 if wait_for 10 menu_open; then
