@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     juce-modules-source
-    libasound2-dev libxinerama-dev libxrandr-dev libxcursor-dev libx11-dev libxext-dev
+    libasound2-dev libxinerama-dev libxrandr-dev libxcursor-dev libx11-dev libxext-dev libxtst-dev
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libexpat1-dev
