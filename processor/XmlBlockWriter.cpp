@@ -1,0 +1,126 @@
+#include "XmlBlockWriter.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+// The characters JUCE's writer leaves as they are; every other one becomes a reference.
+bool isWrittenAsIs (unsigned char byte) noexcept
+{
+    static const auto table = []
+    {
+        std::array<bool, 256> asIs {};
+
+        for (const auto* range : { "az", "AZ", "09" })
+            for (int letter = range[0]; letter <= range[1]; ++letter)
+                asIs[(size_t) letter] = true;
+
+        for (const auto* mark = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *mark != 0; ++mark)
+            asIs[(size_t) (unsigned char) *mark] = true;
+
+        return asIs;
+    }();
+
+    return table[byte];
+}
+} // namespace
+
+void XmlBlockWriter::write (const juce::ValueTree& tree, juce::MemoryBlock& destData)
+{
+    XmlBlockWriter writer;
+    writer.text.assign (8, '\0');
+    writer.text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    writer.appendElement (tree);
+    writer.text += '\0';
+
+    const auto magic = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (writer.text.size() - 9));
+    std::memcpy (writer.text.data(), &magic, 4);
+    std::memcpy (writer.text.data() + 4, &length, 4);
+    destData.replaceAll (writer.text.data(), writer.text.size());
+}
+
+void XmlBlockWriter::appendReference (int character)
+{
+    char digits[16];
+    const auto end = std::to_chars (std::begin (digits), std::end (digits), character).ptr;
+    text += "&#";
+    text.append (digits, end);
+    text += ';';
+}
+
+void XmlBlockWriter::appendEscaped (const juce::String& value)
+{
+    auto* position = value.toRawUTF8();
+
+    for (;;)
+    {
+        const auto* run = position;
+
+        while (isWrittenAsIs ((unsigned char) *position))
+            ++position;
+
+        text.append (run, (size_t) (position - run));
+
+        if (*position == 0)
+            return;
+
+        juce::CharPointer_UTF8 character (position);
+        const auto c = character.getAndAdvance();
+        position = character.getAddress();
+
+        switch (c)
+        {
+            case '&': text += "&amp;"; break;
+            case '"': text += "&quot;"; break;
+            case '>': text += "&gt;"; break;
+            case '<': text += "&lt;"; break;
+            default:  appendReference ((int) c); break;
+        }
+    }
+}
+
+void XmlBlockWriter::appendName (const juce::Identifier& name)
+{
+    text += name.getCharPointer().getAddress();
+}
+
+// A binary property "x" is written as the attribute "base64:x". A text property of that name
+// beside it would make one attribute of the two in JUCE's writer; the reader never gives a tree
+// both, since it makes both from that one attribute name.
+void XmlBlockWriter::appendElement (const juce::ValueTree& tree)
+{
+    text += '<';
+    appendName (tree.getType());
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = *tree.getPropertyPointer (name);
+        const auto* binary = value.getBinaryData();
+
+        text += binary != nullptr ? " base64:" : " ";
+        appendName (name);
+        text += "=\"";
+        appendEscaped (binary != nullptr ? binary->toBase64Encoding() : value.toString());
+        text += '"';
+    }
+
+    if (tree.getNumChildren() == 0)
+    {
+        text += "/>";
+        return;
+    }
+
+    text += '>';
+
+    for (const auto& child : tree)
+        appendElement (child);
+
+    text += "</";
+    appendName (tree.getType());
+    text += '>';
+}
