@@ -73,8 +73,6 @@ Values expectedAfter (const std::vector<Step>& steps)
 // its own, which it may also hold around its calls into the plug-in.
 enum class OffThreadReaction { none, takeMessageManagerLock, takeHostLock };
 
-constexpr int hostWaitLimitMs = 10000;
-
 class HostListener : private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -177,22 +175,6 @@ private:
     std::thread thread { [this] { watch(); } };
 };
 
-// Lets the host's message thread run until the plug-in has announced more programs than before.
-bool awaitAnnouncement (const HostListener& listener, int before)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) hostWaitLimitMs;
-
-    while (listener.announcements() <= before)
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
 void runBlocks (juce::AudioPluginInstance& plugin, int numBlocks)
 {
     constexpr int blockSize = 256;
@@ -238,7 +220,9 @@ protected:
     {
         const int before = listener->announcements();
         changeProgram (index);
-        ASSERT_TRUE (awaitAnnouncement (*listener, before)) << "program " << index << " was never announced";
+        // A host that queues its own edits for the next audio block must hear the program first,
+        // so the values come inside the call.
+        ASSERT_GT (listener->announcements(), before) << "program " << index << " was not announced within the call";
     }
 
     void expectHeld (const Values& expected)
