@@ -1,12 +1,16 @@
 #include "StateReader.h"
 
+#include "XmlBlockWriter.h"
+
 #include <expat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +63,16 @@ bool findXmlText (const void* data, size_t numBytes, XmlText& text)
     return true;
 }
 
+// Names are a few characters long: a loop of its own costs less than a call.
+bool isSameText (const char* a, const char* b) noexcept
+{
+    for (; *a == *b; ++a, ++b)
+        if (*a == 0)
+            return true;
+
+    return false;
+}
+
 bool isOwnName (const std::string& name)
 {
     for (const auto* own : ownNames)
@@ -68,17 +82,31 @@ bool isOwnName (const std::string& name)
     return false;
 }
 
-// Builds the tree while expat reads the text, one element at a time, each appended to its parent
-// before its own children exist so that no step walks a subtree.
+// Where the data comes from: a host's project, which may hold the earlier format and children that
+// repeat a parameter, or a preset file, which may not.
+enum class Source
+{
+    host,
+    presetFile,
+};
+
+// Builds the tree while expat reads the text. Only the root and, for each parameter, the last
+// child whose "id" names it become nodes, as restoring keeps no other child for a parameter. Every
+// other element is written, as XmlBlockWriter writes elements, into the foreignContentProperty of
+// the nearest node above it: a node costs allocations and a search among the properties before
+// each new one, where text costs a copy. Children naming a parameter are kept as text too until
+// the root ends, so that those a later one replaces never become nodes.
 class TreeBuilder
 {
 public:
     // The text is read as UTF-8 whatever its declaration says, as JUCE reads it.
-    TreeBuilder (bool acceptsLegacyType, const juce::StringArray& parameterIds)
-        : acceptsLegacy (acceptsLegacyType),
-          unnamedParameters (parameterIds.begin(), parameterIds.end()),
+    TreeBuilder (Source dataSource, const juce::StringArray& parameterIds)
+        : source (dataSource),
           parser (XML_ParserCreate ("UTF-8"))
     {
+        for (const auto& id : parameterIds)
+            parameterChildren[id.toStdString()];
+
         if (parser == nullptr)
             return;
 
@@ -95,23 +123,52 @@ public:
 
     juce::ValueTree build (const XmlText& text)
     {
+        rootContent.reserve (text.size);
+
         if (parser != nullptr && XML_Parse (parser, text.start, (int) text.size, XML_TRUE) == XML_STATUS_OK && ! refused)
             return root;
 
-        openElements.clear();
         dismantle (root);
         return {};
     }
 
 private:
-    bool acceptsLegacy;
-    std::set<juce::String> unnamedParameters;
+    // A name met in the data, at the address expat gave it.
+    struct KnownName
+    {
+        const char* address = nullptr;
+        const juce::Identifier* identifier = nullptr;
+        std::string attributeStart; // the name as a written attribute begins
+    };
+
+    struct OpenElement
+    {
+        bool isText = true;
+        bool hasChildren = false;
+    };
+
+    // The last child so far that names one parameter, with the content below it.
+    struct ParameterChild
+    {
+        const juce::Identifier* type = nullptr;
+        std::vector<std::pair<std::string, std::string>> attributes;
+        std::string content;
+        int position = -1; // among the root's children; -1 while no child names the parameter
+    };
+
+    Source source;
     XML_Parser parser;
     bool refused = false;
     bool rootClosed = false;
     juce::ValueTree root;
-    std::vector<juce::ValueTree> openElements;
+    std::vector<OpenElement> openElements;
+    std::string rootContent;
+    std::map<std::string, ParameterChild, std::less<>> parameterChildren;
+    ParameterChild* openChild = nullptr;
+    int numRootChildren = 0;
     std::unordered_map<std::string, juce::Identifier> identifiers;
+    static constexpr int addressSlotBits = 10;
+    std::vector<KnownName> namesByAddress = std::vector<KnownName> (1 << addressSlotBits);
     std::string lookupKey;
     int numForeignNames = 0;
     int numElements = 0;
@@ -124,8 +181,36 @@ private:
     }
 
     // One pooled identifier per distinct name, looked up here rather than in JUCE's global pool,
-    // which takes a lock and a binary search for each. Null once there are too many names.
+    // which takes a lock and a binary search for each. Expat hands over each attribute name from
+    // a table of its own, at the same address each time, so a name is first looked for by its
+    // address; the text decides. Null once there are too many names.
+    const KnownName* knownNameFor (const char* name)
+    {
+        // Names lie a few bytes apart: a multiplicative hash spreads neighbours over the slots.
+        const auto slot = ((std::uint64_t) reinterpret_cast<std::uintptr_t> (name) * 0x9e3779b97f4a7c15u) >> (64 - addressSlotBits);
+        auto& known = namesByAddress[(size_t) slot];
+
+        if (known.address == name && isSameText (known.identifier->getCharPointer().getAddress(), name))
+            return &known;
+
+        const auto* identifier = identifierForText (name);
+
+        if (identifier == nullptr)
+            return nullptr;
+
+        known.address = name;
+        known.identifier = identifier;
+        known.attributeStart.assign (1, ' ').append (name).append ("=\"");
+        return &known;
+    }
+
     const juce::Identifier* identifierFor (const char* name)
+    {
+        const auto* known = knownNameFor (name);
+        return known != nullptr ? known->identifier : nullptr;
+    }
+
+    const juce::Identifier* identifierForText (const char* name)
     {
         lookupKey.assign (name);
 
@@ -141,34 +226,148 @@ private:
     bool isStateType (const char* name) const
     {
         const auto tag = juce::String::fromUTF8 (name);
-        return tag.equalsIgnoreCase (stateType.toString()) || (acceptsLegacy && tag.equalsIgnoreCase (legacyStateType));
+        return tag.equalsIgnoreCase (stateType.toString())
+            || (source == Source::host && tag.equalsIgnoreCase (legacyStateType));
+    }
+
+    // An attribute named "base64:x" whose value reads as base 64 is the binary property "x".
+    static bool isBinary (const char* name, const char* value, juce::MemoryBlock& bytes)
+    {
+        return name[0] == binaryPrefix[0] && std::strncmp (name, binaryPrefix, std::strlen (binaryPrefix)) == 0 && name[std::strlen (binaryPrefix)] != 0
+            && bytes.fromBase64Encoding (juce::String::fromUTF8 (value));
+    }
+
+    // The name an attribute takes as a property; null once there are too many names.
+    const juce::Identifier* propertyNameOf (const char* name, const char* value)
+    {
+        if (juce::MemoryBlock bytes; name[0] == binaryPrefix[0] && isBinary (name, value, bytes))
+            return identifierFor (name + std::strlen (binaryPrefix));
+
+        return identifierFor (name);
     }
 
     bool setAttribute (juce::ValueTree& element, const char* name, const char* value)
     {
-        const auto text = juce::String::fromUTF8 (value);
+        juce::MemoryBlock bytes;
+        const bool binary = isBinary (name, value, bytes);
+        const auto* identifier = identifierFor (binary ? name + std::strlen (binaryPrefix) : name);
 
-        if (std::strncmp (name, binaryPrefix, std::strlen (binaryPrefix)) == 0 && name[std::strlen (binaryPrefix)] != 0)
+        if (identifier == nullptr)
+            return false;
+
+        if (binary)
+            element.setProperty (*identifier, std::move (bytes), nullptr);
+        else
+            element.setProperty (*identifier, juce::String::fromUTF8 (value), nullptr);
+
+        return true;
+    }
+
+    // The text of the "id" property the attributes make, or null when they make none or a
+    // binary one, which never names a parameter.
+    static const char* textIdOf (const char** attributes)
+    {
+        const char* id = nullptr;
+
+        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
         {
             juce::MemoryBlock bytes;
 
-            if (bytes.fromBase64Encoding (text))
-            {
-                const auto* identifier = identifierFor (name + std::strlen (binaryPrefix));
-
-                if (identifier != nullptr)
-                    element.setProperty (*identifier, std::move (bytes), nullptr);
-
-                return identifier != nullptr;
-            }
+            if (attribute[0][0] == 'i' && std::strcmp (attribute[0], "id") == 0)
+                id = attribute[1];
+            else if (attribute[0][0] == 'b' && std::strcmp (attribute[0], "base64:id") == 0 && isBinary (attribute[0], attribute[1], bytes))
+                id = nullptr;
         }
 
-        const auto* identifier = identifierFor (name);
+        return id;
+    }
 
-        if (identifier != nullptr)
-            element.setProperty (*identifier, text, nullptr);
+    std::string& contentOfNearestNode()
+    {
+        return openChild != nullptr ? openChild->content : rootContent;
+    }
 
-        return identifier != nullptr;
+    static void moveContent (std::string& content, juce::ValueTree& node)
+    {
+        if (content.empty())
+            return;
+
+        node.setProperty (foreignContentProperty, juce::String::fromUTF8 (content.data(), (int) content.size()), nullptr);
+        content.clear();
+    }
+
+    bool openRoot (const char** attributes)
+    {
+        root = juce::ValueTree (stateType);
+
+        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
+            if (! setAttribute (root, attribute[0], attribute[1]))
+                return false;
+
+        return true;
+    }
+
+    bool openParameterChild (ParameterChild& child, const juce::Identifier& type, const char** attributes)
+    {
+        child.type = &type;
+        child.attributes.clear();
+        child.content.clear();
+        child.position = numRootChildren;
+
+        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
+        {
+            if (propertyNameOf (attribute[0], attribute[1]) == nullptr)
+                return false;
+
+            child.attributes.emplace_back (attribute[0], attribute[1]);
+        }
+
+        openChild = &child;
+        return true;
+    }
+
+    bool openText (const char* name, const char** attributes)
+    {
+        auto& content = contentOfNearestNode();
+        content.append (1, '<').append (name);
+
+        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
+        {
+            const auto* attributeName = attribute[0];
+
+            if (juce::MemoryBlock bytes; attributeName[0] == binaryPrefix[0] && isBinary (attributeName, attribute[1], bytes))
+            {
+                if (identifierFor (attributeName + std::strlen (binaryPrefix)) == nullptr)
+                    return false;
+
+                content.append (1, ' ').append (attributeName).append ("=\"");
+            }
+            else if (const auto* known = knownNameFor (attributeName))
+            {
+                content += known->attributeStart;
+            }
+            else
+            {
+                return false;
+            }
+
+            XmlBlockWriter::appendEscaped (content, attribute[1]);
+            content.append (1, '"');
+        }
+
+        return true;
+    }
+
+    // The child of the root that these attributes make a parameter's, or null.
+    ParameterChild* parameterChildFor (const char** attributes)
+    {
+        const auto* id = textIdOf (attributes);
+
+        if (id == nullptr)
+            return nullptr;
+
+        const auto found = parameterChildren.find (std::string_view (id));
+        return found != parameterChildren.end() ? &found->second : nullptr;
     }
 
     void openElement (const char* name, const char** attributes)
@@ -189,40 +388,100 @@ private:
         if (type == nullptr)
             return refuse();
 
-        juce::ValueTree element (*type);
+        auto* parameterChild = openElements.size() == 1 ? parameterChildFor (attributes) : nullptr;
 
-        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
-            if (! setAttribute (element, attribute[0], attribute[1]))
-                return refuse();
+        if (parameterChild != nullptr && parameterChild->position >= 0 && source == Source::presetFile)
+            return refuse();
 
-        if (openElements.size() == 1 && namesUnnamedParameter (element))
+        // Restoring keeps one child for each parameter named, so the first child naming it is
+        // free of the element limit.
+        if (parameterChild != nullptr && parameterChild->position < 0)
             ++numParameterChildren;
 
         if (++numElements - numParameterChildren > maximumXmlElements)
             return refuse();
 
-        if (isRoot)
-            root = element;
-        else
-            openElements.back().appendChild (element, nullptr);
+        if (! isRoot)
+        {
+            auto& parent = openElements.back();
 
-        openElements.push_back (std::move (element));
+            if (parent.isText && ! parent.hasChildren)
+                contentOfNearestNode() += '>';
+
+            parent.hasChildren = true;
+        }
+
+        const bool opened = isRoot                     ? openRoot (attributes)
+                          : parameterChild != nullptr ? openParameterChild (*parameterChild, *type, attributes)
+                                                      : openText (name, attributes);
+
+        if (! opened)
+            return refuse();
+
+        if (openElements.size() == 1)
+            ++numRootChildren;
+
+        openElements.push_back ({ ! isRoot && parameterChild == nullptr });
     }
 
-    // Read as the restore reads it, so that the two agree on which children name a parameter.
-    bool namesUnnamedParameter (const juce::ValueTree& child)
+    // The children naming parameters, each the last naming its parameter, in the order in which
+    // they came.
+    bool appendParameterChildren()
     {
-        return ! unnamedParameters.empty() && unnamedParameters.erase (child.getProperty (idProperty).toString()) > 0;
+        std::vector<ParameterChild*> kept;
+
+        for (auto& [id, child] : parameterChildren)
+            if (child.position >= 0)
+                kept.push_back (&child);
+
+        std::sort (kept.begin(), kept.end(), [] (auto* a, auto* b) { return a->position < b->position; });
+
+        for (auto* child : kept)
+        {
+            juce::ValueTree node (*child->type);
+
+            for (const auto& [name, value] : child->attributes)
+                if (! setAttribute (node, name.c_str(), value.c_str()))
+                    return false;
+
+            moveContent (child->content, node);
+            root.appendChild (node, nullptr);
+        }
+
+        return true;
     }
 
     // Expat still reports the end of an empty element whose start was refused.
-    void closeElement()
+    void closeElement (const char* name)
     {
         if (refused)
             return;
 
+        const auto element = openElements.back();
         openElements.pop_back();
-        rootClosed = openElements.empty();
+
+        if (element.isText)
+        {
+            auto& content = contentOfNearestNode();
+
+            if (element.hasChildren)
+                content.append ("</").append (name) += '>';
+            else
+                content += "/>";
+        }
+        else if (! openElements.empty())
+        {
+            openChild = nullptr;
+        }
+        else
+        {
+            rootClosed = true;
+
+            if (! appendParameterChildren())
+                return refuse();
+
+            moveContent (rootContent, root);
+        }
     }
 
     // An exception must not unwind through expat's C code; running out of memory refuses the data.
@@ -240,9 +499,18 @@ private:
         }
     }
 
-    static void XMLCALL endElement (void* builder, const XML_Char*)
+    static void XMLCALL endElement (void* builder, const XML_Char* name)
     {
-        static_cast<TreeBuilder*> (builder)->closeElement();
+        auto& self = *static_cast<TreeBuilder*> (builder);
+
+        try
+        {
+            self.closeElement (name);
+        }
+        catch (...)
+        {
+            self.refuse();
+        }
     }
 
     // Entities a document type declares can expand to far more than their text; the product never
@@ -263,14 +531,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TreeBuilder)
 };
 
-juce::ValueTree readState (const void* data, size_t numBytes, bool acceptsLegacyType, const juce::StringArray& parameterIds)
+juce::ValueTree readState (const void* data, size_t numBytes, Source source, const juce::StringArray& parameterIds)
 {
     XmlText text;
 
     if (! findXmlText (data, numBytes, text))
         return {};
 
-    auto state = TreeBuilder (acceptsLegacyType, parameterIds).build (text);
+    auto state = TreeBuilder (source, parameterIds).build (text);
 
     if (! state.isValid() || (int) state.getProperty (schemaVersionProperty, currentSchemaVersion) != currentSchemaVersion)
         return {};
@@ -308,12 +576,12 @@ bool namesEachParameterOnce (const juce::ValueTree& state, const juce::StringArr
 
 juce::ValueTree readHostState (const void* data, size_t numBytes, const juce::StringArray& parameterIds)
 {
-    return readState (data, numBytes, true, parameterIds);
+    return readState (data, numBytes, Source::host, parameterIds);
 }
 
 juce::ValueTree readPresetState (const void* data, size_t numBytes, const juce::StringArray& parameterIds)
 {
-    auto state = readState (data, numBytes, false, parameterIds);
+    auto state = readState (data, numBytes, Source::presetFile, parameterIds);
 
     if (! state.isValid() || ! namesEachParameterOnce (state, parameterIds))
         return {};

@@ -8,23 +8,32 @@
 namespace
 {
 // The characters JUCE's writer leaves as they are; every other one becomes a reference.
+constexpr auto writtenAsIs = []
+{
+    std::array<bool, 256> asIs {};
+
+    for (const auto* range : { "az", "AZ", "09" })
+        for (int letter = range[0]; letter <= range[1]; ++letter)
+            asIs[(size_t) letter] = true;
+
+    for (const auto* mark = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *mark != 0; ++mark)
+        asIs[(size_t) (unsigned char) *mark] = true;
+
+    return asIs;
+}();
+
 bool isWrittenAsIs (unsigned char byte) noexcept
 {
-    static const auto table = []
-    {
-        std::array<bool, 256> asIs {};
+    return writtenAsIs[byte];
+}
 
-        for (const auto* range : { "az", "AZ", "09" })
-            for (int letter = range[0]; letter <= range[1]; ++letter)
-                asIs[(size_t) letter] = true;
-
-        for (const auto* mark = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *mark != 0; ++mark)
-            asIs[(size_t) (unsigned char) *mark] = true;
-
-        return asIs;
-    }();
-
-    return table[byte];
+void appendReference (std::string& text, int character)
+{
+    char digits[16];
+    const auto end = std::to_chars (std::begin (digits), std::end (digits), character).ptr;
+    text += "&#";
+    text.append (digits, end);
+    text += ';';
 }
 } // namespace
 
@@ -43,18 +52,9 @@ void XmlBlockWriter::write (const juce::ValueTree& tree, juce::MemoryBlock& dest
     destData.replaceAll (writer.text.data(), writer.text.size());
 }
 
-void XmlBlockWriter::appendReference (int character)
+void XmlBlockWriter::appendEscaped (std::string& text, const char* utf8)
 {
-    char digits[16];
-    const auto end = std::to_chars (std::begin (digits), std::end (digits), character).ptr;
-    text += "&#";
-    text.append (digits, end);
-    text += ';';
-}
-
-void XmlBlockWriter::appendEscaped (const juce::String& value)
-{
-    auto* position = value.toRawUTF8();
+    auto* position = utf8;
 
     for (;;)
     {
@@ -78,7 +78,7 @@ void XmlBlockWriter::appendEscaped (const juce::String& value)
             case '"': text += "&quot;"; break;
             case '>': text += "&gt;"; break;
             case '<': text += "&lt;"; break;
-            default:  appendReference ((int) c); break;
+            default:  appendReference (text, (int) c); break;
         }
     }
 }
@@ -99,17 +99,23 @@ void XmlBlockWriter::appendElement (const juce::ValueTree& tree)
     for (int i = 0; i < tree.getNumProperties(); ++i)
     {
         const auto name = tree.getPropertyName (i);
+
+        if (name == foreignContentProperty)
+            continue;
+
         const auto& value = *tree.getPropertyPointer (name);
         const auto* binary = value.getBinaryData();
 
         text += binary != nullptr ? " base64:" : " ";
         appendName (name);
         text += "=\"";
-        appendEscaped (binary != nullptr ? binary->toBase64Encoding() : value.toString());
+        appendEscaped (text, (binary != nullptr ? binary->toBase64Encoding() : value.toString()).toRawUTF8());
         text += '"';
     }
 
-    if (tree.getNumChildren() == 0)
+    const auto* content = tree.getPropertyPointer (foreignContentProperty);
+
+    if (tree.getNumChildren() == 0 && content == nullptr)
     {
         text += "/>";
         return;
@@ -119,6 +125,9 @@ void XmlBlockWriter::appendElement (const juce::ValueTree& tree)
 
     for (const auto& child : tree)
         appendElement (child);
+
+    if (content != nullptr)
+        text += content->toString().toRawUTF8();
 
     text += "</";
     appendName (tree.getType());

@@ -2,11 +2,16 @@
 
 #include "InterfaceSizes.h"
 #include "StateReader.h"
+#include "XmlBlockWriter.h"
+
+#include <expat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -15,6 +20,60 @@ std::string describe (const juce::String& id, const char* what, float value)
     std::ostringstream out;
     out << id << ": " << what << " (" << value << ")";
     return out.str();
+}
+
+// Reads kept text into elements below parent with expat, as the product reads: JUCE's own parser
+// refuses names that the product takes, such as ones with letters beyond ASCII.
+void appendElementsOf (const juce::String& content, juce::XmlElement& parent)
+{
+    struct Reader
+    {
+        std::vector<juce::XmlElement*> open;
+        bool inHolder = false;
+    } reader { { &parent } };
+
+    const auto start = [] (void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& self = *static_cast<Reader*> (user);
+
+        // The holder around the text stands for parent itself.
+        if (! std::exchange (self.inHolder, true))
+            return self.open.push_back (self.open.back());
+
+        auto* element = self.open.back()->createNewChildElement (juce::String::fromUTF8 (name));
+
+        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
+            element->setAttribute (juce::String::fromUTF8 (attribute[0]), juce::String::fromUTF8 (attribute[1]));
+
+        self.open.push_back (element);
+    };
+
+    const auto end = [] (void* user, const XML_Char*) { static_cast<Reader*> (user)->open.pop_back(); };
+
+    const auto text = "<holder>" + content.toStdString() + "</holder>";
+    auto* parser = XML_ParserCreate ("UTF-8");
+    XML_SetUserData (parser, &reader);
+    XML_SetElementHandler (parser, start, end);
+    XML_Parse (parser, text.data(), (int) text.size(), XML_TRUE);
+    XML_ParserFree (parser);
+}
+
+// The element JUCE makes of a node, with the elements the node keeps as text read back in as its
+// last children.
+std::unique_ptr<juce::XmlElement> expandedXml (const juce::ValueTree& node)
+{
+    auto withoutText = node.createCopy();
+    withoutText.removeAllChildren (nullptr);
+    withoutText.removeProperty (foreignContentProperty, nullptr);
+    auto xml = withoutText.createXml();
+
+    for (const auto& child : node)
+        xml->addChildElement (expandedXml (child).release());
+
+    if (const auto* content = node.getPropertyPointer (foreignContentProperty))
+        appendElementsOf (content->toString(), *xml);
+
+    return xml;
 }
 
 bool isDiscrete (const juce::AudioProcessorParameter& parameter)
@@ -153,14 +212,19 @@ std::string findSavedBytesViolation (NivolaProcessor& processor)
     tree.setProperty ("factoryProgram", processor.getCurrentProgram(), nullptr);
     tree.setProperty ("uiScale", processor.uiScale.load(), nullptr);
     juce::MemoryBlock written;
-    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), written);
+    juce::AudioProcessor::copyXmlToBinary (*expandedXml (tree), written);
 
     // A state whose written form outgrows the ceiling is saved without its foreign content.
     if (written.getSize() > maximumStateSize || saved == written)
         return {};
 
-    return "saved " + saved.toString().substring (8, 4000).toStdString() + "\nJUCE writes "
-         + written.toString().substring (8, 4000).toStdString();
+    // The text of a block starts after its eight-byte header, whose length field holds zero bytes.
+    const auto textOf = [] (const juce::MemoryBlock& block)
+    {
+        return std::string (static_cast<const char*> (block.getData()) + 8, std::min ((size_t) 4000, block.getSize() - 8));
+    };
+
+    return "saved " + textOf (saved) + "\nJUCE writes " + textOf (written);
 }
 
 std::string findRoundTripViolation (NivolaProcessor& processor)

@@ -19,7 +19,8 @@ std::string findProcessingViolation (NivolaProcessor& processor, juce::AudioBuff
 // names it (the one a restore would take) carries its current value.
 std::string findSavedStateViolation (NivolaProcessor& processor);
 
-// The saved bytes are those JUCE's own XML writer gives for the state's tree.
+// The saved bytes are those JUCE's own XML writer gives for the state's tree, with the elements
+// it keeps as text read back in.
 std::string findSavedBytesViolation (NivolaProcessor& processor);
 
 // The current state, saved, is within the size ceiling and accepted again by the host state reader
