@@ -6,12 +6,133 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
 constexpr const char* trailerMagic = "JUCEPrivateData";
+
+// A plug-in validator's state checks, run as it runs them: from a thread of its own while the
+// host's message thread goes on, with every state read and restored on the message thread, and
+// each check drawing its random values afresh from the same seed.
+class ValidatorStateChecks
+{
+public:
+    ValidatorStateChecks (juce::AudioPluginInstance& pluginToCheck, juce::int64 seedToUse)
+        : plugin (pluginToCheck), seed (seedToUse)
+    {
+    }
+
+    // Runs the checks while this thread, the host's message thread, goes on dispatching; returns
+    // what they found wrong.
+    std::vector<std::string> run()
+    {
+        std::atomic<bool> finished { false };
+
+        std::thread validator ([&]
+        {
+            chooseProgramsAtRandom();
+            restoreOverRandomValues();
+            restoreOverEachRandomValue();
+            finished = true;
+        });
+
+        while (! finished)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        validator.join();
+        return findings;
+    }
+
+private:
+    // From the validator's thread, JUCE's host only queues a parameter's value; the plug-in is
+    // handed the queue at the host's next state call or on its timer.
+    void chooseProgramsAtRandom()
+    {
+        juce::Random random (seed);
+        const int firstProgram = plugin.getCurrentProgram();
+
+        for (int i = 0; i < 5; ++i)
+            plugin.setCurrentProgram (random.nextInt (plugin.getNumPrograms()));
+
+        plugin.setCurrentProgram (firstProgram);
+    }
+
+    // The Program parameter is among those given a random value, so the restore that follows
+    // first hands the plug-in a program change and then the state. Values the plug-in tells the host
+    // of off the host's message thread are queued there and handed back to the plug-in at the host's
+    // next state call; the state restored must still be what both hold then.
+    void restoreOverRandomValues()
+    {
+        juce::Random random (seed);
+        const auto state = readState();
+
+        for (auto* parameter : checkedParameters())
+            parameter->setValue (random.nextFloat());
+
+        writeState (state);
+    }
+
+    // Each parameter in turn is given a random value and the state read before is restored: the
+    // parameter must be back, and the state read at the end must be the one restored.
+    void restoreOverEachRandomValue()
+    {
+        juce::Random random (seed);
+        const auto state = readState();
+
+        for (auto* parameter : checkedParameters())
+        {
+            const float before = parameter->getValue();
+            parameter->setValue (random.nextFloat());
+            writeState (state);
+
+            const float after = parameter->getValue();
+
+            if (std::abs (after - before) > 1.0e-6f)
+                findings.push_back ((parameter->getName (64) + " not restored: expected " + juce::String (before)
+                                     + ", holds " + juce::String (after)).toStdString());
+        }
+
+        if (! readState().matches (state.getData(), state.getSize()))
+            findings.push_back ("the state read after the restores differs from the one restored");
+    }
+
+    juce::Array<juce::AudioProcessorParameter*> checkedParameters() const
+    {
+        juce::Array<juce::AudioProcessorParameter*> checked;
+
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->isAutomatable() && parameter != plugin.getBypassParameter())
+                checked.add (parameter);
+
+        return checked;
+    }
+
+    juce::MemoryBlock readState()
+    {
+        juce::MemoryBlock state;
+        onMessageThread ([&] { state = saveState (plugin); });
+        return state;
+    }
+
+    void writeState (const juce::MemoryBlock& state)
+    {
+        onMessageThread ([&] { restoreState (plugin, state); });
+    }
+
+    static void onMessageThread (const std::function<void()>& job)
+    {
+        juce::WaitableEvent done;
+        juce::MessageManager::callAsync ([&] { job(); done.signal(); });
+        done.wait();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const juce::int64 seed;
+    std::vector<std::string> findings;
+};
 } // namespace
 
 TEST_F (HostedPluginTest, ComponentStateIsTheXmlBlockFollowedByTheWrapperTrailer)
@@ -154,57 +275,18 @@ TEST_F (HostedPluginTest, StateAboveOneMebibyteIsRefusedWhole)
     EXPECT_EQ (second->getCurrentProgram(), 9);
 }
 
-// A validator's checks, run as it runs them: from a thread of its own while the host's message
-// thread goes on, with the state read and restored on the message thread. Programs are chosen at
-// random and the first one chosen again; then each parameter in turn is given a random value, the
-// state read before is restored, and the parameter must be back.
-TEST_F (HostedPluginTest, EachParameterComesBackWhenTheStateIsRestoredOverARandomValue)
+// Each seed draws a different program for the Program parameter's random value, and so different
+// values for the program change inside the restore to tell the host of.
+TEST (HostedValidatorStateChecks, EachParameterComesBackWhenTheStateIsRestoredOverRandomValues)
 {
-    const auto onMessageThread = [] (std::function<void()> job)
+    for (const juce::int64 seed : { 0x1e0c513, 0x2a, 0x5eed, 0x7f3d11 })
     {
-        juce::WaitableEvent done;
-        juce::MessageManager::callAsync ([&] { job(); done.signal(); });
-        done.wait();
-    };
+        SCOPED_TRACE (testing::Message() << "seed 0x" << std::hex << seed);
 
-    struct Mismatch { juce::String name; float expected, actual; };
-    std::vector<Mismatch> mismatches;
-    std::atomic<bool> finished { false };
+        auto plugin = PluginHost::get().createInstance();
+        ASSERT_NE (plugin, nullptr) << "could not load " << PluginHost::bundle().getFullPathName();
 
-    std::thread validator ([&]
-    {
-        juce::Random random (0x1e0c513);
-        const int firstProgram = plugin->getCurrentProgram();
-
-        for (int i = 0; i < 5; ++i)
-            plugin->setCurrentProgram (random.nextInt (plugin->getNumPrograms()));
-
-        plugin->setCurrentProgram (firstProgram);
-
-        juce::MemoryBlock original;
-        onMessageThread ([&] { original = saveState (*plugin); });
-
-        for (auto* parameter : plugin->getParameters())
-        {
-            if (! parameter->isAutomatable() || parameter == plugin->getBypassParameter())
-                continue;
-
-            const float before = parameter->getValue();
-            parameter->setValue (random.nextFloat());
-            onMessageThread ([&] { restoreState (*plugin, original); });
-
-            if (std::abs (parameter->getValue() - before) > 1.0e-6f)
-                mismatches.push_back ({ parameter->getName (64), before, parameter->getValue() });
-        }
-
-        finished = true;
-    });
-
-    while (! finished)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    validator.join();
-
-    for (const auto& m : mismatches)
-        ADD_FAILURE() << m.name << " not restored: expected " << m.expected << ", holds " << m.actual;
+        for (const auto& finding : ValidatorStateChecks (*plugin, seed).run())
+            ADD_FAILURE() << finding;
+    }
 }
