@@ -230,20 +230,32 @@ private:
             || (source == Source::host && tag.equalsIgnoreCase (legacyStateType));
     }
 
+    static bool hasBinaryPrefix (const char* name) noexcept
+    {
+        return name[0] == binaryPrefix[0] && std::strncmp (name, binaryPrefix, std::strlen (binaryPrefix)) == 0
+            && name[std::strlen (binaryPrefix)] != 0;
+    }
+
     // An attribute named "base64:x" whose value reads as base 64 is the binary property "x".
     static bool isBinary (const char* name, const char* value, juce::MemoryBlock& bytes)
     {
-        return name[0] == binaryPrefix[0] && std::strncmp (name, binaryPrefix, std::strlen (binaryPrefix)) == 0 && name[std::strlen (binaryPrefix)] != 0
-            && bytes.fromBase64Encoding (juce::String::fromUTF8 (value));
+        return hasBinaryPrefix (name) && bytes.fromBase64Encoding (juce::String::fromUTF8 (value));
+    }
+
+    // The same where the bytes are not wanted; the prefix is looked at first, as most names lack it.
+    static bool isBinary (const char* name, const char* value)
+    {
+        if (! hasBinaryPrefix (name))
+            return false;
+
+        juce::MemoryBlock bytes;
+        return isBinary (name, value, bytes);
     }
 
     // The name an attribute takes as a property; null once there are too many names.
     const juce::Identifier* propertyNameOf (const char* name, const char* value)
     {
-        if (juce::MemoryBlock bytes; name[0] == binaryPrefix[0] && isBinary (name, value, bytes))
-            return identifierFor (name + std::strlen (binaryPrefix));
-
-        return identifierFor (name);
+        return identifierFor (isBinary (name, value) ? name + std::strlen (binaryPrefix) : name);
     }
 
     bool setAttribute (juce::ValueTree& element, const char* name, const char* value)
@@ -271,11 +283,9 @@ private:
 
         for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
         {
-            juce::MemoryBlock bytes;
-
             if (attribute[0][0] == 'i' && std::strcmp (attribute[0], "id") == 0)
                 id = attribute[1];
-            else if (attribute[0][0] == 'b' && std::strcmp (attribute[0], "base64:id") == 0 && isBinary (attribute[0], attribute[1], bytes))
+            else if (attribute[0][0] == 'b' && std::strcmp (attribute[0], "base64:id") == 0 && isBinary (attribute[0], attribute[1]))
                 id = nullptr;
         }
 
@@ -335,7 +345,7 @@ private:
         {
             const auto* attributeName = attribute[0];
 
-            if (juce::MemoryBlock bytes; attributeName[0] == binaryPrefix[0] && isBinary (attributeName, attribute[1], bytes))
+            if (isBinary (attributeName, attribute[1]))
             {
                 if (identifierFor (attributeName + std::strlen (binaryPrefix)) == nullptr)
                     return false;
