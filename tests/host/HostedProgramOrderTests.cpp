@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,6 +73,41 @@ Values expectedAfter (const std::vector<Step>& steps)
 // message thread: JUCE documents taking the MessageManagerLock there, and a host may take a lock of
 // its own, which it may also hold around its calls into the plug-in.
 enum class OffThreadReaction { none, takeMessageManagerLock, takeHostLock };
+
+// Where a host makes its calls from: its message thread, or a worker of its own that holds the
+// MessageManagerLock, which keeps the message thread busy waiting in the lock's message for as long
+// as the worker holds it. On Windows the plug-in's message thread is the host's, so the plug-in's
+// is then busy too.
+enum class HostThread { message, workerHoldingTheMessageThread };
+
+// The message thread runs its loop until the worker is done, so that it can hand the worker the
+// lock, and is free again afterwards.
+void callFrom (HostThread thread, const std::function<void()>& calls)
+{
+    if (thread == HostThread::message)
+    {
+        calls();
+        return;
+    }
+
+    std::atomic<bool> done { false };
+
+    std::thread worker ([&calls, &done]
+    {
+        {
+            const juce::MessageManagerLock busyMessageThread;
+            SCOPED_TRACE ("on a worker of the host's");
+            calls();
+        }
+
+        done.store (true);
+    });
+
+    while (! done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    worker.join();
+}
 
 class HostListener : private juce::AudioProcessorParameter::Listener
 {
@@ -216,13 +252,26 @@ protected:
         plugin->setCurrentProgram (index);
     }
 
-    void selectProgram (int index)
+    void selectProgram (int index, HostThread thread = HostThread::message)
     {
         const int before = listener->announcements();
         changeProgram (index);
+
+        if (thread == HostThread::workerHoldingTheMessageThread)
+            handOverQueuedEdits();
+
         // A host that queues its own edits for the next audio block must hear the program first,
-        // so the values come inside the call.
+        // so the values come inside the call that hands the program to the plug-in.
         ASSERT_GT (listener->announcements(), before) << "program " << index << " was not announced within the call";
+    }
+
+    // Off its message thread, JUCE's host only queues a program change for the plug-in; saving the
+    // state hands the queue over first. A debug build of JUCE's host asserts there that state calls
+    // come from the message thread, then takes the MessageManagerLock for them, which the worker holds.
+    void handOverQueuedEdits()
+    {
+        const CallWatchdog watchdog ("getStateInformation");
+        saveState (*plugin);
     }
 
     void expectHeld (const Values& expected)
@@ -301,25 +350,41 @@ TEST_F (HostedProgramOrderTest, TheLastWriteWinsOnceBlocksHaveRun)
     }
 }
 
-// The host's thread that selects a program never waits for the plug-in's, whatever the host does
-// on the thread the plug-in tells it the values on; the program chosen last is the one held.
+// The host's thread that selects a program or processes a block never waits for the plug-in's,
+// whatever the host does on the thread the plug-in tells it the values on and whether the message
+// thread is busy; the program chosen last, and the edit made after it, are what the plug-in holds.
 TEST_F (HostedProgramOrderTest, AProgramChangeNeverWaitsOnThePluginsThread)
 {
-    const std::pair<const char*, OffThreadReaction> hosts[] = {
-        { "a listener that takes the MessageManagerLock", OffThreadReaction::takeMessageManagerLock },
-        { "a listener that takes the lock the host holds around the program change", OffThreadReaction::takeHostLock },
+    struct Host
+    {
+        const char* name;
+        OffThreadReaction reaction;
+        HostThread thread;
     };
 
-    for (const auto& [name, reaction] : hosts)
+    const Host hosts[] = {
+        { "a listener that takes the MessageManagerLock", OffThreadReaction::takeMessageManagerLock, HostThread::message },
+        { "a listener that takes the lock the host holds around the program change", OffThreadReaction::takeHostLock, HostThread::message },
+        { "a busy message thread", OffThreadReaction::none, HostThread::workerHoldingTheMessageThread },
+    };
+
+    for (const auto& host : hosts)
     {
-        SCOPED_TRACE (name);
-        startInstance (reaction);
+        SCOPED_TRACE (host.name);
+        startInstance (host.reaction);
         plugin->prepareToPlay (48000.0, 256);
 
-        selectProgram (otherProgramIndex);
-        selectProgram (programIndex);
+        callFrom (host.thread, [this, thread = host.thread]
+        {
+            selectProgram (otherProgramIndex, thread);
+            selectProgram (programIndex, thread);
+            parameter ("mix").setValueNotifyingHost (editedMix);
 
-        expectHeld (programValues);
+            const CallWatchdog watchdog ("processBlock");
+            runBlocks (*plugin, 1);
+        });
+
+        expectHeld (expectedAfter ({ Step::selectProgram, Step::editMix }));
         plugin->releaseResources();
     }
 }
