@@ -94,8 +94,8 @@ enum class Source
 // child whose "id" names it become nodes, as restoring keeps no other child for a parameter. Every
 // other element is written, as XmlBlockWriter writes elements, into the foreignContentProperty of
 // the nearest node above it: a node costs allocations and a search among the properties before
-// each new one, where text costs a copy. Children naming a parameter are kept as text too until
-// the root ends, so that those a later one replaces never become nodes.
+// each new one, where text costs a copy. Children naming a parameter are held as their attributes
+// and content until the root ends, so that those a later one replaces never become nodes.
 class TreeBuilder
 {
 public:
