@@ -58,7 +58,8 @@ public:
 
     // What setStateInformation does with the tree it has read (readHostState): repairs the values
     // and applies them, the program and the interface scale. A preset file's checked tree is
-    // applied here too, so that the file is parsed once.
+    // applied here too, so that the file is parsed once. Both readers give at most one child for
+    // each parameter, the one that decides.
     void restoreState (juce::ValueTree state);
 
     //==============================================================================

@@ -4,11 +4,9 @@
 #include "StateReader.h"
 #include "XmlBlockWriter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
-#include <vector>
 
 namespace
 {
@@ -69,19 +67,6 @@ void takeParameterValues (NivolaProcessor& processor, juce::ValueTree& state)
             child.setProperty (valueProperty, (double) plainValue (*parameter), nullptr);
 }
 
-// Holds the tree the parameter state lets go of when it takes a restored one, and takes it apart
-// once the restore is done, unless someone else still holds it.
-struct PreviousState
-{
-    juce::ValueTree tree;
-
-    ~PreviousState()
-    {
-        if (tree.getReferenceCount() == 1)
-            dismantle (tree);
-    }
-};
-
 // A child holding the current value for each parameter not in presentIds, appended in the order
 // the parameter state itself uses (ascending ID).
 void appendParameterChildren (NivolaProcessor& processor, juce::ValueTree& state, const std::set<juce::String>& presentIds)
@@ -103,25 +88,6 @@ void appendParameterChildren (NivolaProcessor& processor, juce::ValueTree& state
         state.appendChild (child, nullptr);
     }
 }
-
-// Removing children one at a time shifts the rest each time; many repeats would cost the square of
-// their number.
-void removeChildren (juce::ValueTree& state, const std::vector<bool>& removed)
-{
-    if (std::find (removed.begin(), removed.end(), true) == removed.end())
-        return;
-
-    std::vector<juce::ValueTree> kept;
-
-    for (size_t i = 0; i < removed.size(); ++i)
-        if (! removed[i])
-            kept.push_back (state.getChild ((int) i));
-
-    state.removeAllChildren (nullptr);
-
-    for (auto& child : kept)
-        state.appendChild (child, nullptr);
-}
 } // namespace
 
 //==============================================================================
@@ -135,7 +101,6 @@ void NivolaProcessor::getStateInformation (juce::MemoryBlock& destData)
         takeParameterValues (*this, state);
 
     writeState (state, program, scale, destData);
-    dismantle (state);
 
     // Restored data may carry content of its own (extra root attributes, children that name no
     // parameter), written back as it came. Written, it may grow past what any reader accepts:
@@ -162,29 +127,19 @@ void NivolaProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void NivolaProcessor::restoreState (juce::ValueTree state)
 {
-    const PreviousState previous { apvts.state };
-
     // Values are repaired, never refused: whatever a child holds, the parameter ends up with a
     // legal value, so a damaged project still opens.
     std::set<juce::String> restoredIds;
-    std::vector<bool> superseded ((size_t) state.getNumChildren());
 
-    // The parameter state binds the last child that names a parameter. Earlier ones are left out,
-    // so that a saved state names each parameter once, as a preset file must.
-    for (int i = state.getNumChildren(); --i >= 0;)
+    for (auto child : state)
     {
-        auto child = state.getChild (i);
         const auto id = child.getProperty (idProperty).toString();
         auto* parameter = apvts.getParameter (id);
 
         if (parameter == nullptr)
             continue;
 
-        if (! restoredIds.insert (id).second)
-        {
-            superseded[(size_t) i] = true;
-            continue;
-        }
+        restoredIds.insert (id);
 
         const float stored = narrowToFloat ((double) child.getProperty (valueProperty));
 
@@ -194,8 +149,6 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
 
         child.setProperty (valueProperty, (double) repaired, nullptr);
     }
-
-    removeChildren (state, superseded);
 
     // The parameter state would give a parameter without a child its default; data that does not
     // mention a parameter is meant to leave it alone.

@@ -128,7 +128,6 @@ public:
         if (parser != nullptr && XML_Parse (parser, text.start, (int) text.size, XML_TRUE) == XML_STATUS_OK && ! refused)
             return root;
 
-        dismantle (root);
         return {};
     }
 
@@ -597,16 +596,6 @@ juce::ValueTree readPresetState (const void* data, size_t numBytes, const juce::
         return {};
 
     return state;
-}
-
-void dismantle (juce::ValueTree& tree)
-{
-    for (int i = tree.getNumChildren(); --i >= 0;)
-    {
-        auto child = tree.getChild (i);
-        dismantle (child);
-        tree.removeChild (i, nullptr);
-    }
 }
 
 juce::StringArray parameterIdsOf (juce::AudioProcessor& processor)

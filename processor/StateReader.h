@@ -54,8 +54,3 @@ juce::ValueTree readPresetState (const void* data, size_t numBytes, const juce::
 
 // The IDs of a processor's parameters in layout order: the ones the readers take.
 juce::StringArray parameterIdsOf (juce::AudioProcessor& processor);
-
-// Lets go of a tree. Let go of whole, a tree tells every element below each element that goes,
-// taking and dropping a reference to each on the way; taken apart from the leaves up, each removal
-// only looks for listeners on the elements above it, which for deep trees costs a fraction.
-void dismantle (juce::ValueTree& tree);
