@@ -26,9 +26,6 @@ constexpr const char* legacyStateType = "QUILBRANE_STATE";
 
 constexpr int currentSchemaVersion = 1;
 
-// First four bytes of JUCE's binary XML block ("VC2!" read as a little-endian integer).
-constexpr juce::uint32 xmlBlockMagic = 0x21324356;
-
 // Names the product writes itself; they never count against maximumForeignNames, so that what the
 // product adds to restored data when saving it cannot push the saved data over the limit.
 const char* const ownNames[] = { "NIVOLA_STATE", "PARAM", "schemaVersion", "factoryProgram", "uiScale", "id", "value" };
@@ -46,7 +43,7 @@ struct XmlText
 bool findXmlText (const void* data, size_t numBytes, XmlText& text)
 {
     if (data == nullptr || numBytes <= 8 || numBytes > maximumStateSize
-        || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
+        || juce::ByteOrder::littleEndianInt (data) != XmlBlockWriter::magic)
         return false;
 
     const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));

@@ -45,9 +45,9 @@ void XmlBlockWriter::write (const juce::ValueTree& tree, juce::MemoryBlock& dest
     writer.appendElement (tree);
     writer.text += '\0';
 
-    const auto magic = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
+    const auto littleEndianMagic = juce::ByteOrder::swapIfBigEndian (magic);
     const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (writer.text.size() - 9));
-    std::memcpy (writer.text.data(), &magic, 4);
+    std::memcpy (writer.text.data(), &littleEndianMagic, 4);
     std::memcpy (writer.text.data() + 4, &length, 4);
     destData.replaceAll (writer.text.data(), writer.text.size());
 }

@@ -17,6 +17,9 @@ inline const juce::Identifier foreignContentProperty { "#content" };
 class XmlBlockWriter
 {
 public:
+    // First four bytes of JUCE's binary XML block ("VC2!" read as a little-endian integer).
+    static constexpr juce::uint32 magic = 0x21324356;
+
     static void write (const juce::ValueTree& tree, juce::MemoryBlock& destData);
 
     // Appends UTF-8 text as JUCE's writer writes an attribute value.
