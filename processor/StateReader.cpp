@@ -70,6 +70,39 @@ bool isSameText (const char* a, const char* b) noexcept
     return false;
 }
 
+// JUCE's base-64 form is the number of bytes in decimal, a dot, then six bits in each character
+// from '+' to 'z', other characters skipped. Its reader allocates the number it finds before the dot
+// without looking at what follows, so a value is only taken in that form when its characters fill
+// every byte it declares: what any value can then cost is bounded by its own length.
+bool holdsItsDeclaredSize (const char* value) noexcept
+{
+    const char* dot = std::strchr (value, '.');
+
+    if (dot == nullptr || dot == value)
+        return false;
+
+    size_t numCharacters = 0;
+
+    for (const char* c = dot + 1; *c != 0; ++c)
+        numCharacters += (*c >= '+' && *c <= 'z') ? 1 : 0;
+
+    const size_t capacity = numCharacters * 6 / 8;
+    size_t declared = 0;
+
+    for (const char* digit = value; digit != dot; ++digit)
+    {
+        if (*digit < '0' || *digit > '9')
+            return false;
+
+        declared = declared * 10 + (size_t) (*digit - '0');
+
+        if (declared > capacity)
+            return false;
+    }
+
+    return true;
+}
+
 bool isOwnName (const std::string& name)
 {
     for (const auto* own : ownNames)
@@ -232,10 +265,12 @@ private:
             && name[std::strlen (binaryPrefix)] != 0;
     }
 
-    // An attribute named "base64:x" whose value reads as base 64 is the binary property "x".
+    // An attribute named "base64:x" whose value is in JUCE's base-64 form is the binary property
+    // "x"; any other value stays text, as it came.
     static bool isBinary (const char* name, const char* value, juce::MemoryBlock& bytes)
     {
-        return hasBinaryPrefix (name) && bytes.fromBase64Encoding (juce::String::fromUTF8 (value));
+        return hasBinaryPrefix (name) && holdsItsDeclaredSize (value)
+            && bytes.fromBase64Encoding (juce::String::fromUTF8 (value));
     }
 
     // The same where the bytes are not wanted; the prefix is looked at first, as most names lack it.

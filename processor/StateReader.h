@@ -38,7 +38,10 @@ inline constexpr int maximumForeignNames = 256;
 //
 // The tree holds the root and, for each parameter, the last direct child whose "id" names it, in
 // the order of those children; an attribute named "base64:x" holding JUCE's base-64 form becomes
-// the binary property "x", as ValueTree::fromXml reads it. Every other element is kept as text in
+// the binary property "x", as ValueTree::fromXml reads it, when its characters hold at least the
+// number of bytes written before the dot; otherwise it stays the text property "base64:x", exactly
+// as it came, since JUCE's reader would allocate whatever number it is given. Every other element
+// is kept as text in
 // the foreignContentProperty of the root, or of the parameter's child it lies below, written as
 // XmlBlockWriter writes elements. Text and comments are dropped. Every input is read in time
 // linear in its size: the parser is streaming and keeps no stack per level.

@@ -122,32 +122,6 @@ void renderProcessor (benchmark::State& state, const juce::AudioChannelSet& chan
     setCounters (state, (double) blocks * blockSize / sampleRate, notApplicable);
 }
 
-// A state the product saved, grown to exactly the size ceiling with copies of one piece of
-// content, padded with white space.
-std::string stateBlockOfShape (const std::string& piece)
-{
-    juce::MemoryBlock saved;
-    NivolaProcessor().getStateInformation (saved);
-    std::string text (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
-    const auto rootEnd = text.rfind ("</");
-    const auto textSize = maximumStateSize - 9;
-
-    std::string content;
-
-    while (text.size() + content.size() + piece.size() <= textSize)
-        content += piece;
-
-    content += std::string (textSize - text.size() - content.size(), ' ');
-    text.insert (rootEnd, content);
-
-    std::string block = "VC2!";
-
-    for (int i = 0; i < 4; ++i)
-        block += (char) ((text.size() >> (8 * i)) & 0xff);
-
-    return block + text + '\0';
-}
-
 std::string repeated (const std::string& text, int count)
 {
     std::string result;
@@ -175,11 +149,14 @@ std::string nested (int levels, const std::string& open, const std::string& clos
 
 // Megabyte shapes, each the costliest of its kind for some part of reading, restoring or saving.
 // The comment is the cheapest megabyte of all: the one every other restore is compared with.
-const struct Shape
+struct Shape
 {
     const char* name;
     std::string piece;
-} shapes[] = {
+    std::string rootAttributes = {};
+};
+
+const Shape shapes[] = {
     { "comment", "<!--" + std::string (maximumStateSize - 4096, 'c') + "-->" },
     { "textNodes", "x<a/>" },
     { "manyElements", "<PARAM id=\"unknown\" value=\"1\"/>" },
@@ -192,7 +169,41 @@ const struct Shape
     // Padded so that a megabyte of them stays under the element limit.
     { "deepNestingUnderTheLimit", nested (maximumXmlNesting, "<a v=\"" + std::string (40, 'a') + "\">", "</a>") },
     { "nestedParamPairs", "<PARAM id=\"room\" value=\"8\"><PARAM id=\"depth\" value=\"0.5\"/></PARAM>" },
+    // Base-64 values whose declared byte counts their characters cannot fill, and ones they can.
+    { "declaredBinaryOnTheRoot", " ", " base64:blob=\"2000000000.AAAA\"" },
+    { "declaredBinaryOnParameters", "<PARAM id=\"room\" value=\"9\" base64:x=\"1000000000.A\"/>" },
+    // Padded so that a megabyte of them stays under the element limit.
+    { "declaredBinaryOnForeignElements", "<x base64:a=\"2000000000.A\"/>" + std::string (6, ' ') },
+    { "fittingBinaryOnForeignElements", "<x base64:a=\"3.AAAA\"/>" + std::string (12, ' ') },
 };
+
+// A state the product saved, with the shape's root attributes, grown to exactly the size ceiling
+// with copies of its piece of content, padded with white space.
+std::string stateBlockOfShape (const Shape& shape)
+{
+    juce::MemoryBlock saved;
+    NivolaProcessor().getStateInformation (saved);
+    std::string text (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+    text.insert (text.find ("<NIVOLA_STATE") + std::strlen ("<NIVOLA_STATE"), shape.rootAttributes);
+    const auto rootEnd = text.rfind ("</");
+    const auto textSize = maximumStateSize - 9;
+
+    std::string content;
+
+    while (text.size() + content.size() + shape.piece.size() <= textSize)
+        content += shape.piece;
+
+    content += std::string (textSize - text.size() - content.size(), ' ');
+    text.insert (rootEnd, content);
+
+    std::string block = "VC2!";
+
+    for (int i = 0; i < 4; ++i)
+        block += (char) ((text.size() >> (8 * i)) & 0xff);
+
+    return block + text + '\0';
+}
+
 
 using StateCall = std::function<void (NivolaProcessor&, const std::string&)>;
 
@@ -288,7 +299,7 @@ enum class StatePath
 };
 
 // Times reading one shape; ratio is its time against the comment state's, read the same way.
-void readShape (benchmark::State& state, const std::string& piece, StatePath path)
+void readShape (benchmark::State& state, const Shape& shape, StatePath path)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     NivolaProcessor processor;
@@ -299,20 +310,20 @@ void readShape (benchmark::State& state, const std::string& piece, StatePath pat
                                                               : StateCall (restoreHostState);
 
     // Refusing costs time too: some shapes are refused only once most of the block is read.
-    const auto block = stateBlockOfShape (piece);
+    const auto block = stateBlockOfShape (shape);
     state.SetLabel (accepts (processor, block, asPresetFile) ? "accepted" : "refused");
 
-    const auto comment = framed (stateBlockOfShape (shapes[0].piece));
+    const auto comment = framed (stateBlockOfShape (shapes[0]));
     timeAgainst (state, processor, framed (block), read, [&] { return fastestSeconds (processor, comment, read, 10); });
 }
 
 // Times a host saving the project after restoring the shape; ratio is saving's time against
 // restoring's.
-void saveShape (benchmark::State& state, const std::string& piece)
+void saveShape (benchmark::State& state, const Shape& shape)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     NivolaProcessor processor;
-    const auto block = stateBlockOfShape (piece);
+    const auto block = stateBlockOfShape (shape);
 
     if (! accepts (processor, block, false))
     {
@@ -333,18 +344,14 @@ void registerStateRows()
     for (const auto& [prefix, path] : paths)
         for (const auto& shape : shapes)
             benchmark::RegisterBenchmark ((prefix + std::string (shape.name)).c_str(),
-                                          [&piece = shape.piece, path = path] (benchmark::State& state) { readShape (state, piece, path); })
+                                          [&shape, path = path] (benchmark::State& state) { readShape (state, shape, path); })
                 ->Unit (benchmark::kMillisecond);
 
     for (const auto& shape : shapes)
-    {
-        const auto& piece = shape.piece;
-
-        if (NivolaProcessor processor; accepts (processor, stateBlockOfShape (piece), false))
+        if (NivolaProcessor processor; accepts (processor, stateBlockOfShape (shape), false))
             benchmark::RegisterBenchmark ((std::string ("saveAfterRestore/") + shape.name).c_str(),
-                                          [&piece] (benchmark::State& state) { saveShape (state, piece); })
+                                          [&shape] (benchmark::State& state) { saveShape (state, shape); })
                 ->Unit (benchmark::kMillisecond);
-    }
 }
 
 void processorStereo48k (benchmark::State& state) { renderProcessor (state, juce::AudioChannelSet::stereo()); }

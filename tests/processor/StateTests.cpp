@@ -691,3 +691,82 @@ TEST_F (StateTest, ASaveThatWouldOutgrowTheCeilingKeepsOnlyTheParameters)
     restore (*processor, grown (marks.substring (0, 250000)));
     EXPECT_EQ (xmlOf (save (*processor))->getStringAttribute ("note"), marks.substring (0, 250000));
 }
+
+//==============================================================================
+// JUCE's base-64 form declares its byte count before the dot, and JUCE's reader allocates that
+// count before decoding. A count the characters after it cannot fill is not taken as binary: the
+// attribute stays text, exactly as written, wherever it stands and whichever reader takes it.
+TEST_F (StateTest, DeclaredBinarySizesAreCheckedBeforeAnythingIsAllocated)
+{
+    const auto threeBytes = juce::MemoryBlock ("\x01\x02\x03", 3).toBase64Encoding().toStdString();
+    const auto characters = threeBytes.substr (threeBytes.find ('.'));
+
+    struct Case
+    {
+        std::string value;
+        bool binary;
+    };
+
+    const Case cases[] = {
+        { "0.", true },
+        { threeBytes, true },
+        { "4" + characters, false },
+        { "2147483647" + characters, false },
+        { "4294967296" + characters, false },
+        { "-3" + characters, false },
+        { "abc" + characters, false },
+        { characters, false },
+    };
+
+    const auto fresh = [&]
+    {
+        const auto block = save (*processor);
+        return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+    }();
+
+    enum class Place { root, parameterChild, foreignElement };
+
+    const auto placed = [&] (Place place, const std::string& attribute)
+    {
+        auto text = fresh;
+
+        switch (place)
+        {
+            case Place::root:           text.insert (text.find ("<NIVOLA_STATE") + 13, " " + attribute); break;
+            case Place::parameterChild: text.insert (text.find ("<PARAM id=\"room\"") + 6, " " + attribute); break;
+            case Place::foreignElement: text.insert (text.rfind ("</NIVOLA_STATE>"), "<x " + attribute + "/>"); break;
+        }
+
+        return text;
+    };
+
+    for (const auto place : { Place::root, Place::parameterChild, Place::foreignElement })
+    {
+        for (const auto& c : cases)
+        {
+            const auto attribute = "base64:blob=\"" + c.value + "\"";
+            const auto text = placed (place, attribute);
+            const auto where = "place " + std::to_string ((int) place) + ", " + attribute;
+            const auto block = wrap (text);
+
+            for (const auto& state : { readHostState (block.getData(), block.getSize(), parameterIdsOf (*processor)),
+                                       readPresetState (block.getData(), block.getSize(), parameterIdsOf (*processor)) })
+            {
+                ASSERT_TRUE (state.isValid()) << where;
+
+                if (place == Place::foreignElement)
+                    continue;
+
+                const auto node = place == Place::root ? state : state.getChildWithProperty ("id", "room");
+                EXPECT_EQ (node.getProperty ("blob").isBinaryData(), c.binary) << where;
+                EXPECT_EQ (node.getProperty ("base64:blob").toString().toStdString(), c.binary ? "" : c.value) << where;
+            }
+
+            auto restored = std::make_unique<NivolaProcessor>();
+            restore (*restored, block);
+            const auto saved = save (*restored);
+            EXPECT_NE (std::string (static_cast<const char*> (saved.getData()), saved.getSize()).find (attribute),
+                       std::string::npos) << where;
+        }
+    }
+}
