@@ -134,7 +134,7 @@ void NivolaEditor::Content::handleMenuResult (int result)
     if (result == resetToInitItem)
     {
         userPresetName.clear();
-        processor.setCurrentProgram (NivolaProcessor::initProgram);
+        processor.chooseProgram (NivolaProcessor::initProgram);
         lastFactoryProgram = NivolaProcessor::initProgram;
         repaint();
     }
@@ -154,7 +154,7 @@ void NivolaEditor::Content::handlePresetMenuResult (int result)
         return;
 
     userPresetName.clear();
-    processor.setCurrentProgram (result - 1);
+    processor.chooseProgram (result - 1);
     lastFactoryProgram = result - 1;
     repaint();
 }

@@ -5,7 +5,6 @@
 #include "NivolaProcessor.h"
 #include "RoomDisplay.h"
 
-#include <algorithm>
 
 using namespace nivola::ui;
 namespace layout = nivola::layout;
@@ -99,19 +98,6 @@ void NivolaEditor::Content::timerCallback()
             toggle = id.getTrailingIntValue() == scalePercent;
 
         key->setToggleState (toggle, juce::dontSendNotification);
-    }
-
-    // A program chosen by the host off the message thread is written without telling the knobs.
-    // While one is held by the mouse they wait, so that its drag ends the gesture it began.
-    const auto silentProgramChanges = processor.silentProgramChanges.load();
-    const bool dragging = std::any_of (knobs.begin(), knobs.end(), [] (const auto& knob) { return knob->slider.isMouseButtonDown(); });
-
-    if (silentProgramChanges != lastSilentProgramChanges && ! dragging)
-    {
-        lastSilentProgramChanges = silentProgramChanges;
-
-        for (auto& knob : knobs)
-            attachKnob (*knob);
     }
 
     const int program = processor.currentProgram.load();

@@ -265,7 +265,7 @@ void NivolaEditor::Content::selectPreviousPreset()
     const int n = p == NivolaProcessor::initProgram ? numFactoryPresets - 1 : (p + numFactoryPresets - 1) % numFactoryPresets;
 
     userPresetName.clear();
-    processor.setCurrentProgram (n);
+    processor.chooseProgram (n);
     lastFactoryProgram = n;
     repaint();
 }
@@ -276,7 +276,7 @@ void NivolaEditor::Content::selectNextPreset()
     const int n = p == NivolaProcessor::initProgram ? 0 : (p + 1) % numFactoryPresets;
 
     userPresetName.clear();
-    processor.setCurrentProgram (n);
+    processor.chooseProgram (n);
     lastFactoryProgram = n;
     repaint();
 }

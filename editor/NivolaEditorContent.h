@@ -94,7 +94,6 @@ struct NivolaEditor::Content : public juce::Component,
     float lastRoom = -1.0f;
     float lastSpread = -1.0f;
     bool lastBypass = false;
-    uint32_t lastSilentProgramChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };

@@ -53,7 +53,7 @@ bool NivolaEditor::loadPresetFile (const juce::File& file)
         return false;
 
     // The tree is the one setStateInformation would read from the same bytes.
-    nivolaProcessor.restoreState (std::move (state));
+    nivolaProcessor.loadPresetState (std::move (state));
 
     // The file carries a factory program index of its own; taking it as seen keeps the file's
     // name on the preset button past the next refresh.

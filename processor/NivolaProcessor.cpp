@@ -150,8 +150,21 @@ void NivolaProcessor::setCurrentProgram (int index)
     // on the plug-in's message thread, which may be waiting on the host. Listeners told here would
     // have JUCE's wrapper keep each value and send it to the host after the next audio block, after
     // a restore or an edit the host may have made meanwhile; so the values are written silently and
-    // the host is told of them directly, on its own thread, inside its own call.
+    // the host is told of them directly, on its own thread, inside its own call. Everything else
+    // that follows the parameters hears them once the host has moved on (UnheardValues).
     applyProgram (index, Notify::hostOnly);
+}
+
+void NivolaProcessor::chooseProgram (int index)
+{
+    setCurrentProgram (index);
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void NivolaProcessor::loadPresetState (juce::ValueTree checkedState)
+{
+    restoreState (std::move (checkedState));
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void NivolaProcessor::applyProgram (int index, Notify notify)
@@ -186,10 +199,8 @@ void NivolaProcessor::applyProgram (int index, Notify notify)
 
     if (notify == Notify::hostOnly)
     {
-        treeBehindParameters.store (true);
-        silentProgramChanges.fetch_add (1);
-        programAnnounced.store (true);
         hostEdits.announceValues (*this);
+        unheardValues.programWrittenSilently();
     }
 }
 
@@ -272,6 +283,13 @@ Settings NivolaProcessor::buildSettings() const noexcept
 }
 
 void NivolaProcessor::processInternal (juce::AudioBuffer<float>& buffer, bool bypassedCall) noexcept
+{
+    unheardValues.blockStarted();
+    renderBlock (buffer, bypassedCall);
+    unheardValues.blockFinished();
+}
+
+void NivolaProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool bypassedCall) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
 

@@ -4,6 +4,7 @@
 #include "ParameterSpecs.h"
 #include "ReverbEngine.h"
 #include "Settings.h"
+#include "UnheardValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,13 +55,26 @@ public:
 
     //==============================================================================
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    // The plain value a save writes for a parameter: its own value, which may be newer than the
+    // parameter state's tree after a silent program change, settled. JUCE's parameters take and
+    // give normalised values, and a plain value converted there and back may move by a unit in its
+    // last place, once or twice; setting a settled value gives it back unchanged, so a saved state
+    // loads and saves again to the same bytes.
+    static float savedValueOf (const juce::RangedAudioParameter& parameter);
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     // What setStateInformation does with the tree it has read (readHostState): repairs the values
-    // and applies them, the program and the interface scale. A preset file's checked tree is
-    // applied here too, so that the file is parsed once. Both readers give at most one child for
-    // each parameter, the one that decides.
+    // and applies them, the program and the interface scale. Both readers give at most one child
+    // for each parameter, the one that decides.
     void restoreState (juce::ValueTree state);
+
+    // Programs the plug-in chooses itself: from the editor's menu, arrows and Init key, and the
+    // checked tree of a preset file (readPresetState), so that the file is parsed once. Each is
+    // applied as a host's choice would be, then the host is told that the program changed, so
+    // that its Program parameter never holds, saves or sends back an older one. Message thread.
+    void chooseProgram (int index);
+    void loadPresetState (juce::ValueTree checkedState);
 
     //==============================================================================
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -80,6 +94,7 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void processInternal (juce::AudioBuffer<float>& buffer, bool bypassedCall) noexcept;
+    void renderBlock (juce::AudioBuffer<float>& buffer, bool bypassedCall) noexcept;
     // How a program change tells of the values it writes: through every listener at once, or,
     // off the message thread, silently, the host then told directly (see setCurrentProgram).
     enum class Notify { listeners, hostOnly };
@@ -96,18 +111,10 @@ private:
     std::vector<float> monoScratch;
 
     HostEditAnnouncer hostEdits;
-    // Set when a program change has told the host its values; the next state restore then tells
-    // the host the restored ones, which the host might otherwise apply before the program's.
-    std::atomic<bool> programAnnounced { false };
-    // Set by a silent program change: the parameter state's tree may then hold older values than
-    // the parameters until the next restore replaces it.
-    std::atomic<bool> treeBehindParameters { false };
+    UnheardValues unheardValues { *this };
 
 public:
     std::atomic<int32_t> currentProgram { initProgram };
-    // Counts the program changes whose values no listener was told of; an editor brings its
-    // controls up to date when it changes.
-    std::atomic<uint32_t> silentProgramChanges { 0 };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NivolaProcessor)

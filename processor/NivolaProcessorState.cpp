@@ -52,19 +52,12 @@ void writeState (juce::ValueTree& state, int program, int scale, juce::MemoryBlo
     XmlBlockWriter::write (state, destData);
 }
 
-// A parameter's own value, which may be newer than the parameter state's tree after a silent
-// program change.
-float plainValue (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
-
 // Writes the parameters' own values into the children that name them.
 void takeParameterValues (NivolaProcessor& processor, juce::ValueTree& state)
 {
     for (auto child : state)
         if (const auto* parameter = processor.apvts.getParameter (child.getProperty (idProperty).toString()))
-            child.setProperty (valueProperty, (double) plainValue (*parameter), nullptr);
+            child.setProperty (valueProperty, (double) NivolaProcessor::savedValueOf (*parameter), nullptr);
 }
 
 // A child holding the current value for each parameter not in presentIds, appended in the order
@@ -84,21 +77,37 @@ void appendParameterChildren (NivolaProcessor& processor, juce::ValueTree& state
     {
         juce::ValueTree child { "PARAM" };
         child.setProperty (idProperty, id, nullptr);
-        child.setProperty (valueProperty, (double) plainValue (*processor.apvts.getParameter (id)), nullptr);
+        child.setProperty (valueProperty, (double) NivolaProcessor::savedValueOf (*processor.apvts.getParameter (id)), nullptr);
         state.appendChild (child, nullptr);
     }
 }
 } // namespace
 
 //==============================================================================
+float NivolaProcessor::savedValueOf (const juce::RangedAudioParameter& parameter)
+{
+    constexpr int mostConversions = 4;
+    float value = parameter.convertFrom0to1 (parameter.getValue());
+
+    for (int i = 0; i < mostConversions; ++i)
+    {
+        const float converted = parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
+
+        if (converted == value)
+            break;
+
+        value = converted;
+    }
+
+    return value;
+}
+
 void NivolaProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const int program = currentProgram.load();
     const int scale = uiScale.load();
     auto state = apvts.copyState();
-
-    if (treeBehindParameters.load())
-        takeParameterValues (*this, state);
+    takeParameterValues (*this, state);
 
     writeState (state, program, scale, destData);
 
@@ -160,8 +169,7 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
     uiScale.store (nivola::layout::isInterfaceSize (scale) ? scale : 100);
 
     apvts.replaceState (state);
-    treeBehindParameters.store (false);
 
-    if (programAnnounced.exchange (false))
+    if (unheardValues.takeRestoreAnnouncement())
         hostEdits.announceValues (*this);
 }

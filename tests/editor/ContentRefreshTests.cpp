@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <thread>
 
 using editortest::countPixels;
@@ -136,6 +138,14 @@ TEST_F (ContentRefreshTest, KnobsShowAProgramChosenOffTheMessageThread)
 
     std::thread hostThread ([this] { processor->setCurrentProgram (4); }); // "05 - Behind The Glass"
     hostThread.join();
+
+    // With no audio running, the values reach the knobs a moment after the host's call.
+    for (int waited = 0; waited < 2000 && std::abs (child<juce::Slider> ("depth").getValue() - 0.8) > 1.0e-6; waited += 10)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        editortest::runPendingMessages();
+    }
+
     c.timerCallback();
 
     EXPECT_NEAR (child<juce::Slider> ("depth").getValue(), 0.8, 1.0e-6);

@@ -208,6 +208,11 @@ std::string findSavedBytesViolation (NivolaProcessor& processor)
     processor.getStateInformation (saved);
 
     auto tree = processor.apvts.copyState();
+
+    for (auto child : tree)
+        if (const auto* parameter = processor.apvts.getParameter (child.getProperty ("id").toString()))
+            child.setProperty ("value", (double) NivolaProcessor::savedValueOf (*parameter), nullptr);
+
     tree.setProperty ("schemaVersion", 1, nullptr);
     tree.setProperty ("factoryProgram", processor.getCurrentProgram(), nullptr);
     tree.setProperty ("uiScale", processor.uiScale.load(), nullptr);

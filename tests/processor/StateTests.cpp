@@ -770,3 +770,40 @@ TEST_F (StateTest, DeclaredBinarySizesAreCheckedBeforeAnythingIsAllocated)
         }
     }
 }
+
+//==============================================================================
+// A host that compares state blobs must see no change where nothing changed: the first save of any
+// state the product makes loads and saves again to the same bytes, in a fresh instance and in the
+// instance that saved it.
+TEST_F (StateTest, ASavedStateIsAFixedPoint)
+{
+    struct Case
+    {
+        std::string what;
+        std::function<void (NivolaProcessor&)> make;
+    };
+
+    std::vector<Case> cases { { "a fresh instance", [] (NivolaProcessor&) {} } };
+
+    for (int program = 0; program < NivolaProcessor::numPrograms; ++program)
+        cases.push_back ({ "program " + std::to_string (program), [program] (NivolaProcessor& p) { p.setCurrentProgram (program); } });
+
+    cases.push_back ({ "a restored state", [] (NivolaProcessor& p)
+    {
+        restore (p, editedState ([] (juce::XmlElement& xml) { paramChild (xml, "decay")->setAttribute ("value", 2.345678); }));
+    } });
+
+    for (const auto& c : cases)
+    {
+        NivolaProcessor made;
+        c.make (made);
+        const auto first = save (made);
+
+        NivolaProcessor fresh;
+        restore (fresh, first);
+        EXPECT_EQ (save (fresh), first) << c.what << ", loaded into a fresh instance";
+
+        restore (made, first);
+        EXPECT_EQ (save (made), first) << c.what << ", loaded into the instance that saved it";
+    }
+}
