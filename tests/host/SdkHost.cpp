@@ -98,11 +98,11 @@ private:
             wake.wait_for (hold, std::chrono::milliseconds (20));
 
             for (auto& [token, call] : pending)
-                check (call, Clock::now() - call.start);
+                report (call, Clock::now() - call.start);
         }
     }
 
-    static void check (Pending& call, Clock::duration waited)
+    static void report (Pending& call, Clock::duration waited)
     {
         if (! call.reported && waited > callLimit)
         {
