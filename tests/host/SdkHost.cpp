@@ -242,6 +242,13 @@ void effectClassId (TUID classId)
     throw std::runtime_error ("the factory lists no audio effect class");
 }
 
+// Leaves the stream holding the bytes, read from the start.
+void fill (MemoryStream& stream, const std::vector<char>& bytes)
+{
+    stream.write (const_cast<char*> (bytes.data()), (int32) bytes.size(), nullptr);
+    stream.seek (0, IBStream::kIBSeekSet, nullptr);
+}
+
 void check (tresult result, const std::string& what)
 {
     if (result != kResultOk)
@@ -523,10 +530,9 @@ SdkPlugin::SdkPlugin (IComponentHandler* handler, HandlerTiming timing)
         setHandler (handler);
 
     connect();
-    const auto state = componentState();
+
     MemoryStream stream;
-    stream.write (const_cast<char*> (state.data()), (int32) state.size(), nullptr);
-    stream.seek (0, IBStream::kIBSeekSet, nullptr);
+    fill (stream, componentState());
     callPlugin ("IEditController::setComponentState", [&] { return controller->setComponentState (&stream); });
 
     if (timing == HandlerTiming::afterConnecting)
@@ -637,8 +643,7 @@ std::vector<char> SdkPlugin::componentState()
 void SdkPlugin::loadState (const std::vector<char>& state)
 {
     MemoryStream stream;
-    stream.write (const_cast<char*> (state.data()), (int32) state.size(), nullptr);
-    stream.seek (0, IBStream::kIBSeekSet, nullptr);
+    fill (stream, state);
     check (callPlugin ("IComponent::setState", [&] { return component->setState (&stream); }), "IComponent::setState");
 
     // JUCE's controller answers kNotImplemented, the SDK base class's answer, having read the state.
