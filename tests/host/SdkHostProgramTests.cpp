@@ -93,6 +93,7 @@ std::thread::id chooseProgram (SdkPlugin& plugin, int program)
         done = true;
     } };
 
+    // No deadline of its own: the watchdog fails a call that does not return and ends a hung run.
     const auto workerId = worker.get_id();
     waitDispatching ([&] { return done.load(); }, std::chrono::hours (1));
     worker.join();
