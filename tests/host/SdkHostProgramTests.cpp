@@ -1,4 +1,4 @@
-#include "SdkHost.h"
+#include "SdkPlugin.h"
 
 #include <gtest/gtest.h>
 
