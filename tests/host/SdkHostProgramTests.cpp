@@ -100,13 +100,47 @@ std::thread::id chooseProgram (SdkPlugin& plugin, int program)
     return workerId;
 }
 
-std::string expectHostHeard (SdkPlugin& plugin, const std::vector<HeardEdit>& heard, const std::vector<ParamID>& changed,
-                             const Values& program, const Threads& threads)
+std::map<ParamID, HeardEdit> lastEditOfEach (const std::vector<HeardEdit>& heard)
 {
     std::map<ParamID, HeardEdit> last;
 
     for (const auto& edit : heard)
         last[edit.id] = edit;
+
+    return last;
+}
+
+bool heardEach (const std::vector<HeardEdit>& heard, const std::vector<ParamID>& changed, const Values& program)
+{
+    const auto last = lastEditOfEach (heard);
+
+    return std::all_of (changed.begin(), changed.end(), [&] (ParamID id)
+    {
+        const auto found = last.find (id);
+        return found != last.end() && std::abs (found->second.value - program.at (id)) <= valueTolerance;
+    });
+}
+
+// The edits heard so far, with those that follow until the host has heard each changed value or the
+// deadline has passed: a host that set its handler after connecting can only hear a program chosen
+// off the plug-in's message thread once that thread has announced it.
+std::vector<HeardEdit> editsHeardBy (EditRecorder& host, std::vector<HeardEdit> heard, const std::vector<ParamID>& changed,
+                                     const Values& program)
+{
+    waitDispatching ([&]
+    {
+        const auto more = host.take();
+        heard.insert (heard.end(), more.begin(), more.end());
+        return heardEach (heard, changed, program);
+    }, catchUpDeadline);
+
+    return heard;
+}
+
+std::string expectHostHeard (SdkPlugin& plugin, const std::vector<HeardEdit>& heard, const std::vector<ParamID>& changed,
+                             const Values& program, const Threads& threads)
+{
+    const auto last = lastEditOfEach (heard);
 
     std::vector<std::string> unheard, wrong, on;
 
@@ -236,18 +270,19 @@ TEST_P (SdkHostProgramTest, ProgramChosenOffTheMessageThreadReachesHostAndContro
         host.take();
 
         const Threads threads { std::this_thread::get_id(), chooseProgram (plugin, program) };
-        const auto heard = host.take();
+        const auto heardInTheCall = host.take();
         const auto values = valuesOf (plugin.componentState());
         const auto changed = changedBetween (before, values);
         ASSERT_FALSE (changed.empty()) << "the program changed no value";
 
-        std::vector<std::string> summary { expectHostHeard (plugin, heard, changed, values, threads) };
-
         if (row.blockAfterChange)
-            plugin.processSilentBlock (nextBlockChanges (plugin, program, heard));
+            plugin.processSilentBlock (nextBlockChanges (plugin, program, heardInTheCall));
 
-        summary.push_back (expectControllerCatchesUp (plugin, values));
-        summary.push_back (expectUndoSaved (plugin, changed, before, stateBefore));
+        const auto caughtUp = expectControllerCatchesUp (plugin, values);
+        const auto heard = editsHeardBy (host, heardInTheCall, changed, values);
+
+        std::vector<std::string> summary { expectHostHeard (plugin, heard, changed, values, threads), caughtUp,
+                                           expectUndoSaved (plugin, changed, before, stateBefore) };
 
         std::cout << "  " << row.name << ", program " << program << ": " << joined (summary) << std::endl;
     }
