@@ -2,7 +2,8 @@
 --   save:   a new session with a stereo track (tone burst -> Nivola -> capture); checks the reverb
 --           tail, chooses a program, edits two parameters, renders, saves the session.
 --   reopen: loads that session in a new process; checks the edited values and that the render
---           matches the one made before saving; then a program change followed at once by an edit.
+--           matches the one made before saving; then a program change followed by an edit, at once
+--           and after one audio cycle.
 -- Prints "<step> passed" when every check of the step held.
 
 local step, sessionDir, renderFile = arg[1], arg[2], arg[3]
@@ -162,6 +163,16 @@ local function reopenStep ()
 	depth, width = value (c.nivola, "Depth"), value (c.nivola, "Wet width")
 	print (string.format ("program then an edit at once, %d cycles later: Depth %.4f, Wet width %.4f", cycles, depth, width))
 	check (near (depth, editedDepth) and near (width, otherProgramWidth), "an edit made at once after a program change stays")
+
+	-- The plug-in tells the host the program's values again once a block has run; an edit made just
+	-- after that block must stay all the same.
+	chooseProgram (c.nivola, savedProgram)
+	waitCycles (1)
+	set (c.nivola, "Depth", editedDepth)
+	waitCycles (cycles)
+	depth = value (c.nivola, "Depth")
+	print (string.format ("program, one cycle, then an edit, %d cycles later: Depth %.4f", cycles, depth))
+	check (near (depth, editedDepth), "an edit made one cycle after a program change stays")
 	close_session ()
 end
 
