@@ -409,3 +409,54 @@ TEST (PresetFolder, LiesInTheUsersDocuments)
     EXPECT_EQ (nivola::ui::getPresetFolder().getFullPathName(),
                documents.getFullPathName() + separator + "DROVASK AUDIO" + separator + "NIVOLA" + separator + "Presets");
 }
+
+namespace
+{
+// What a host's wrapper hears from the processor: the programs it is told were chosen.
+class ProgramAnnouncements : public juce::AudioProcessorListener
+{
+public:
+    std::vector<int> programs;
+
+    void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            programs.push_back (processor->getCurrentProgram());
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+};
+} // namespace
+
+// A program the plug-in chooses itself is announced as a program change, which JUCE's wrappers pass
+// to the host's Program parameter; the host would otherwise keep, save and send back an older one.
+TEST_F (PresetFileTest, EveryProgramTheEditorChoosesIsAnnouncedToTheHost)
+{
+    auto& c = contentObject();
+    const auto file = write (toBytes (*sourceXml()), "Mine.nivola");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> choose;
+        int program;
+    } cases[] = {
+        { "the next arrow", [&] { c.selectNextPreset(); }, 13 },
+        { "the previous arrow", [&] { c.selectPreviousPreset(); }, 11 },
+        { "the preset menu", [&] { c.handlePresetMenuResult (41); }, 40 },
+        { "Init in the main menu", [&] { c.handleMenuResult (1); }, NivolaProcessor::initProgram },
+        { "a preset file loaded", [&] { load (file); }, 30 },
+        { "a preset file dropped", [&] { c.filesDropped ({ file.getFullPathName() }, 10, 10); }, 30 },
+    };
+
+    for (const auto& choice : cases)
+    {
+        startFromKnownState();
+        ProgramAnnouncements host;
+        processor->addListener (&host);
+        choice.choose();
+        processor->removeListener (&host);
+
+        EXPECT_EQ (host.programs, std::vector<int> { choice.program }) << choice.what;
+    }
+}
