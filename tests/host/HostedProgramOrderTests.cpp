@@ -233,6 +233,7 @@ protected:
 
     void startInstance (OffThreadReaction reaction)
     {
+        letThePluginSettle();
         listener.reset();
         plugin = PluginHost::get().createInstance();
         ASSERT_NE (plugin, nullptr);
@@ -241,7 +242,17 @@ protected:
 
     void TearDown() override
     {
+        letThePluginSettle();
         listener.reset();
+    }
+
+    // A host keeps its message loop running while it works, and so before it lets a plug-in go: a
+    // listener that waits there for the message thread would otherwise wait on a thread that waits
+    // on the plug-in. The plug-in tells listeners a program chosen off its message thread again
+    // within a tenth of a second once the host has moved on.
+    void letThePluginSettle() const
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     }
 
     // As a host that holds a lock of its own around the call.
