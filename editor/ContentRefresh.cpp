@@ -89,11 +89,11 @@ void NivolaEditor::Content::timerCallback()
         const auto id = key->getComponentID();
         bool toggle = false;
 
-        if (id.startsWith ("routing"))
+        if (id.startsWith (routingSpec.id))
             toggle = id.getTrailingIntValue() == (s.routing ? 1 : 0);
-        else if (id.startsWith ("listen"))
+        else if (id.startsWith (listenSpec.id))
             toggle = id.getTrailingIntValue() == s.listen;
-        else if (id == "bypass")
+        else if (id == bypassSpec.id)
             toggle = s.bypass;
         else if (id.startsWith ("size"))
             toggle = id.getTrailingIntValue() == scalePercent;

@@ -159,28 +159,28 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
         key->onClick = [this, percent] { editor.setUiScale (percent); };
     }
 
-    const char* const routingNames[] = { "INSERT", "SEND" };
-    const char* const routingTooltips[] = { "INSERT - process the direct signal and reflections",
-                                            "SEND - wet output only; use on a return channel" };
+    const char* const routingNames[routingSpec.choices.size()] = { "INSERT", "SEND" };
+    const char* const routingTooltips[routingSpec.choices.size()] = { "INSERT - process the direct signal and reflections",
+                                                                      "SEND - wet output only; use on a return channel" };
 
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < (int) routingSpec.choices.size(); ++i)
     {
-        auto* key = addKey ("routing" + juce::String (i), routingNames[i], layout::routingKey (i), routingTooltips[i]);
+        auto* key = addKey (routingSpec.id + juce::String (i), routingNames[i], layout::routingKey (i), routingTooltips[i]);
         key->usesBypassLook = true;
         key->onClick = [this, i] { setRouting (i); };
     }
 
-    const char* const listenNames[] = { "FULL", "DIRECT", "EARLY", "TAIL" };
+    const char* const listenNames[listenSpec.choices.size()] = { "FULL", "DIRECT", "EARLY", "TAIL" };
 
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < (int) listenSpec.choices.size(); ++j)
     {
-        auto* key = addKey ("listen" + juce::String (j), listenNames[j], layout::listenKey (j),
+        auto* key = addKey (listenSpec.id + juce::String (j), listenNames[j], layout::listenKey (j),
                             "LISTEN - audition " + juce::String (listenNames[j]));
         key->usesBypassLook = true;
         key->onClick = [this, j] { setListen (j); };
     }
 
-    addKey ("bypass", "BYPASS", layout::bypassKey, "BYPASS - compare with the unprocessed input")->onClick = [this] { toggleBypass(); };
+    addKey (bypassSpec.id, "BYPASS", layout::bypassKey, "BYPASS - compare with the unprocessed input")->onClick = [this] { toggleBypass(); };
 
     presetButton.setComponentID ("preset");
     presetButton.setName ("Factory preset");
@@ -283,7 +283,7 @@ void NivolaEditor::Content::selectNextPreset()
 
 void NivolaEditor::Content::setRouting (int index)
 {
-    setPlainWithGesture (*processor.apvts.getParameter ("routing"), (float) index);
+    setPlainWithGesture (*processor.apvts.getParameter (routingSpec.id), (float) index);
 
     // The pressed key lights up now rather than on the next tick.
     timerCallback();
@@ -291,7 +291,7 @@ void NivolaEditor::Content::setRouting (int index)
 
 void NivolaEditor::Content::setListen (int index)
 {
-    setPlainWithGesture (*processor.apvts.getParameter ("listen"), (float) index);
+    setPlainWithGesture (*processor.apvts.getParameter (listenSpec.id), (float) index);
 
     timerCallback();
 }
@@ -299,7 +299,7 @@ void NivolaEditor::Content::setListen (int index)
 void NivolaEditor::Content::toggleBypass()
 {
     const bool bypassed = processor.buildSettings().bypass;
-    setPlainWithGesture (*processor.apvts.getParameter ("bypass"), bypassed ? 0.0f : 1.0f);
+    setPlainWithGesture (*processor.apvts.getParameter (bypassSpec.id), bypassed ? 0.0f : 1.0f);
 
     timerCallback();
 }
