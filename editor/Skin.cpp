@@ -1,5 +1,7 @@
 #include "Skin.h"
 
+#include "FaceLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -220,7 +222,7 @@ void Skin::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
                              float sliderPosProportional, float, float, juce::Slider& slider)
 {
     // The knob faces are part of the background art; the depth knob's face is the large one.
-    const bool isDepth = slider.getComponentID() == "depth";
+    const bool isDepth = slider.getComponentID() == layout::depthKnob.id;
     const float radius = isDepth ? 66.0f : 24.0f;
     const float innerInset = isDepth ? 14.0f : 10.0f;
 
