@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "NivolaEditor.h"
+#include "StateNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ NivolaProcessor::NivolaProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "NIVOLA_STATE", createLayout())
+      apvts (*this, nullptr, stateNames::stateType, createLayout())
 {
     for (size_t i = 0; i < parameterSpecs.size(); ++i)
         floatParams[i] = apvts.getRawParameterValue (parameterSpecs[i].id);
