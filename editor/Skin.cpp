@@ -24,7 +24,9 @@ constexpr int detailLineHeight = 19;
 // The widest sub-menu JUCE places beside the row it opens from rather than over it, worked out
 // as JUCE does: in the parent component's units, inside the part of it that is on the screen
 // and outside its border, keeping 32 units free on the far side. Unbounded for a menu that is not
-// a sub-menu (those open from a component, beside it) or that has no parent component.
+// a sub-menu (those open from a component, beside it) or that has no parent component. Mirrors
+// MenuWindow::getParentArea and the biggestSpace of MenuWindow::calculateWindowPos in
+// juce_gui_basics/menus/juce_PopupMenu.cpp of JUCE 7.0.5.
 int widestSubMenuBesideItsRow (const juce::PopupMenu::Options& options, int border)
 {
     auto* parent = options.getParentComponent();

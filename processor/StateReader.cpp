@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr const char* binaryPrefix = "base64:";
+constexpr const char* binaryPrefix = XmlBlockWriter::binaryPrefix;
 
 struct XmlText
 {
@@ -26,7 +26,9 @@ struct XmlText
 };
 
 // The text getXmlFromBinary would parse: the length field is read as a signed integer and the text
-// ends at the block's end or at its first zero byte, whichever comes first.
+// ends at the block's end or at its first zero byte, whichever comes first. Mirrors
+// AudioProcessor::getXmlFromBinary in juce_audio_processors/processors/juce_AudioProcessor.cpp of
+// JUCE 7.0.5.
 bool findXmlText (const void* data, size_t numBytes, XmlText& text)
 {
     if (data == nullptr || numBytes <= 8 || numBytes > maximumStateSize
@@ -58,7 +60,8 @@ bool isSameText (const char* a, const char* b) noexcept
 }
 
 // JUCE's base-64 form is the number of bytes in decimal, a dot, then six bits in each character
-// from '+' to 'z', other characters skipped. Its reader allocates the number it finds before the dot
+// from '+' to 'z', other characters skipped, as MemoryBlock::fromBase64Encoding in
+// juce_core/memory/juce_MemoryBlock.cpp of JUCE 7.0.5 reads it. Its reader allocates the number it finds before the dot
 // without looking at what follows, so a value is only taken in that form when its characters fill
 // every byte it declares: what any value can then cost is bounded by its own length.
 bool holdsItsDeclaredSize (const char* value) noexcept
