@@ -84,7 +84,7 @@ void NivolaEditor::Content::timerCallback()
 
     for (auto& key : keys)
     {
-        key->getProperties().set ("bypassed", s.bypass);
+        key->getProperties().set (Key::bypassedProperty, s.bypass);
 
         const auto id = key->getComponentID();
         bool toggle = false;
