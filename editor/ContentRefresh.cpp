@@ -83,16 +83,16 @@ void NivolaEditor::Content::timerCallback()
 
     for (auto& key : keys)
     {
-        key->getProperties().set ("bypassed", s.bypass);
+        key->getProperties().set (Key::bypassedProperty, s.bypass);
 
         const auto id = key->getComponentID();
         bool toggle = false;
 
-        if (id.startsWith ("routing"))
+        if (id.startsWith (routingSpec.id))
             toggle = id.getTrailingIntValue() == (s.routing ? 1 : 0);
-        else if (id.startsWith ("listen"))
+        else if (id.startsWith (listenSpec.id))
             toggle = id.getTrailingIntValue() == s.listen;
-        else if (id == "bypass")
+        else if (id == bypassSpec.id)
             toggle = s.bypass;
         else if (id.startsWith ("size"))
             toggle = id.getTrailingIntValue() == scalePercent;

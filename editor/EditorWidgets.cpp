@@ -41,7 +41,7 @@ Key::~Key() = default;
 void Key::paintButton (juce::Graphics& g, bool, bool isDown)
 {
     const bool toggledOn = getToggleState();
-    const bool inBypassLook = usesBypassLook && static_cast<bool> (getProperties()["bypassed"]);
+    const bool inBypassLook = usesBypassLook && static_cast<bool> (getProperties()[bypassedProperty]);
 
     const auto strip = (inBypassLook && toggledOn) ? keysBypassedImage
                      : isDown                 ? keysPressedImage

@@ -20,7 +20,10 @@ public:
     Assets* assets;
     juce::Rectangle<int> designRect;
     juce::String text;
-    bool usesBypassLook = false; // shows the "on while bypassed" strip when the "bypassed" property is set
+    // Set on a key's properties while the effect is bypassed.
+    static inline const juce::Identifier bypassedProperty { "bypassed" };
+
+    bool usesBypassLook = false; // shows the "on while bypassed" strip while bypassedProperty is set
     int arrow = 0;               // -1 or +1 draws a triangle pointing left or right instead of the caption
     float fontHeight = 19.0f;
 

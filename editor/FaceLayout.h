@@ -8,7 +8,7 @@
 
 // Where the knobs, keys and windows of the editor's face sit, in design units. The art generator
 // paints the face at these places and the editor lays its widgets over them, so keeping one copy
-// keeps the two registered.
+// keeps the two registered. The knob table is also the editor's one list of its knobs.
 namespace nivola::layout
 {
 // The face is laid out once at this size and scaled as a whole to an interface size.
@@ -18,34 +18,35 @@ inline constexpr int designHeight = 960;
 //==============================================================================
 struct KnobPlace
 {
-    const char* id;
+    const char* id; // of the parameter the knob controls
     int centreX, centreY;
-    const char* caption; // printed on the face above the knob
+    const char* caption;     // printed on the face above the knob
+    const char* description; // the knob's tooltip, shown on the status line
 };
 
-// The depth knob, then the small knobs row by row from the left: the order of the editor's knobs.
+// The knobs in the editor's order: the depth knob, then the small knobs row by row from the left.
 inline constexpr std::array<KnobPlace, 18> knobPlaces {{
-    { "depth", 988, 245, "DEPTH" },
-    { "room", 96, 550, "ROOM WIDTH" }, { "spread", 214, 550, "SOURCE WIDTH" }, { "absorption", 332, 550, "ABSORPTION" },
-    { "early", 476, 550, "EARLY" }, { "tail", 600, 550, "TAIL" }, { "air", 724, 550, "AIR" },
-    { "decay", 868, 550, "DECAY" }, { "damping", 986, 550, "DAMPING" }, { "motion", 1104, 550, "MOTION" },
-    { "protect", 96, 758, "TRANSIENTS" }, { "lowcut", 214, 758, "LOW CUT" }, { "lowfocus", 332, 758, "BASS FOCUS" },
-    { "pan", 476, 758, "POSITION" }, { "width", 600, 758, "WET WIDTH" }, { "levellock", 724, 758, "LEVEL COMP." },
-    { "mix", 900, 758, "PLACEMENT" }, { "output", 1072, 758, "OUTPUT" },
+    { "depth",      988,  245, "DEPTH",        "DEPTH  -  place the source from front to back" },
+    { "room",       96,   550, "ROOM WIDTH",   "ROOM WIDTH  -  room size in metres; also changes reflection timing" },
+    { "spread",     214,  550, "SOURCE WIDTH", "SOURCE WIDTH  -  spacing between the two virtual sources" },
+    { "absorption", 332,  550, "ABSORPTION",   "ABSORPTION  -  higher values soften the wall reflections" },
+    { "early",      476,  550, "EARLY",        "EARLY  -  level of the early reflections, up to 200%" },
+    { "tail",       600,  550, "TAIL",         "TAIL  -  level of the diffuse reverb field, up to 150%" },
+    { "air",        724,  550, "AIR",          "AIR  -  distance-dependent high-frequency softening" },
+    { "decay",      868,  550, "DECAY",        "DECAY  -  low-frequency reverb decay time" },
+    { "damping",    986,  550, "DAMPING",      "DAMPING  -  high-frequency damping of the reverb tail" },
+    { "motion",     1104, 550, "MOTION",       "MOTION  -  slow movement inside the diffuse field" },
+    { "protect",    96,   758, "TRANSIENTS",   "TRANSIENTS  -  preserve attacks by reducing early and tail energy" },
+    { "lowcut",     214,  758, "LOW CUT",      "LOW CUT  -  remove low frequencies from the wet signal" },
+    { "lowfocus",   332,  758, "BASS FOCUS",   "BASS FOCUS  -  reduce stereo spread below this frequency" },
+    { "pan",        476,  758, "POSITION",     "POSITION  -  move the virtual source left or right" },
+    { "width",      600,  758, "WET WIDTH",    "WET WIDTH  -  stereo width of the processed signal" },
+    { "levellock",  724,  758, "LEVEL COMP.",  "LEVEL COMP.  -  static energy compensation; not a loudness meter" },
+    { "mix",        900,  758, "PLACEMENT",    "PLACEMENT  -  blend from unprocessed input to the placed scene" },
+    { "output",     1072, 758, "OUTPUT",       "OUTPUT  -  final output trim in decibels" },
 }};
 
 inline const KnobPlace& depthKnob = knobPlaces.front();
-
-// The place of the knob for the parameter id, which must be one of knobPlaces.
-inline const KnobPlace& knobPlace (const juce::String& id)
-{
-    for (const auto& place : knobPlaces)
-        if (id == place.id)
-            return place;
-
-    jassertfalse;
-    return depthKnob;
-}
 
 //==============================================================================
 // Key faces as drawn; a key reacts a little beyond its face.

@@ -13,34 +13,14 @@ namespace layout = nivola::layout;
 
 namespace
 {
-struct KnobSpec
+// Every knob controls a parameter of the table: a knob naming none stops the build here.
+static_assert ([]
 {
-    const ParameterSpec& parameter;
-    const char* description;
-};
+    for (const auto& place : layout::knobPlaces)
+        parameterSpecOf (place.id);
 
-// Each knob sits on its face in the background art (FaceLayout.h) and controls the parameter of
-// its row in the parameter table.
-constexpr std::array<KnobSpec, 18> knobTable {{
-    { parameterSpecOf ("depth"),      "DEPTH  -  place the source from front to back" },
-    { parameterSpecOf ("room"),       "ROOM WIDTH  -  room size in metres; also changes reflection timing" },
-    { parameterSpecOf ("spread"),     "SOURCE WIDTH  -  spacing between the two virtual sources" },
-    { parameterSpecOf ("absorption"), "ABSORPTION  -  higher values soften the wall reflections" },
-    { parameterSpecOf ("early"),      "EARLY  -  level of the early reflections, up to 200%" },
-    { parameterSpecOf ("tail"),       "TAIL  -  level of the diffuse reverb field, up to 150%" },
-    { parameterSpecOf ("air"),        "AIR  -  distance-dependent high-frequency softening" },
-    { parameterSpecOf ("decay"),      "DECAY  -  low-frequency reverb decay time" },
-    { parameterSpecOf ("damping"),    "DAMPING  -  high-frequency damping of the reverb tail" },
-    { parameterSpecOf ("motion"),     "MOTION  -  slow movement inside the diffuse field" },
-    { parameterSpecOf ("protect"),    "TRANSIENTS  -  preserve attacks by reducing early and tail energy" },
-    { parameterSpecOf ("lowcut"),     "LOW CUT  -  remove low frequencies from the wet signal" },
-    { parameterSpecOf ("lowfocus"),   "BASS FOCUS  -  reduce stereo spread below this frequency" },
-    { parameterSpecOf ("pan"),        "POSITION  -  move the virtual source left or right" },
-    { parameterSpecOf ("width"),      "WET WIDTH  -  stereo width of the processed signal" },
-    { parameterSpecOf ("levellock"),  "LEVEL COMP.  -  static energy compensation; not a loudness meter" },
-    { parameterSpecOf ("mix"),        "PLACEMENT  -  blend from unprocessed input to the placed scene" },
-    { parameterSpecOf ("output"),     "OUTPUT  -  final output trim in decibels" },
-}};
+    return true;
+}());
 
 // The editor's own writes reach the host as one gesture each, so a host records each click once.
 void setPlainWithGesture (juce::RangedAudioParameter& parameter, float plainValue)
@@ -65,18 +45,17 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
 
-    for (const auto& spec : knobTable)
+    for (const auto& place : layout::knobPlaces)
     {
-        auto knob = std::make_unique<Knob>();
-        knob->id = spec.parameter.id;
-        const bool isDepth = knob->id == "depth";
-        const auto& place = layout::knobPlace (knob->id);
+        auto knob = std::make_unique<Knob> (place);
+        const auto& spec = knob->parameter;
+        const bool isDepth = &place == &layout::depthKnob;
         auto& slider = knob->slider;
 
-        slider.setComponentID (knob->id);
-        slider.setName (spec.parameter.name);
-        slider.setTooltip (spec.description);
-        slider.setTitle (spec.description);
+        slider.setComponentID (spec.id);
+        slider.setName (spec.name);
+        slider.setTooltip (place.description);
+        slider.setTitle (place.description);
 
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -92,14 +71,14 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
 
         attachKnob (*knob);
 
-        auto* parameter = processor.apvts.getParameter (knob->id);
+        auto* parameter = processor.apvts.getParameter (spec.id);
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
                                           juce::ModifierKeys::altModifier);
 
         auto& label = knob->label;
-        label.setComponentID (knob->id + "_value");
+        label.setComponentID (juce::String (spec.id) + "_value");
         label.setName (slider.getName() + " value");
-        label.setTooltip (juce::String (spec.description) + ". Double-click to type a value.");
+        label.setTooltip (juce::String (place.description) + ". Double-click to type a value.");
 
         label.setEditable (false, true, false);
         label.setJustificationType (juce::Justification::centred);
@@ -117,7 +96,7 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
         label.setBorderSize (juce::BorderSize<int> (0));
 
         // The attachment has already moved the slider, before any callback was bound.
-        label.setText (formatValue (knob->id, slider.getValue()), juce::dontSendNotification);
+        label.setText (formatValue (spec, slider.getValue()), juce::dontSendNotification);
 
         auto* knobPtr = knob.get();
         label.onTextChange = [this, knobPtr, parameter] { applyTypedValue (*knobPtr, *parameter); };
@@ -159,28 +138,28 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
         key->onClick = [this, percent] { editor.setUiScale (percent); };
     }
 
-    const char* const routingNames[] = { "INSERT", "SEND" };
-    const char* const routingTooltips[] = { "INSERT - process the direct signal and reflections",
-                                            "SEND - wet output only; use on a return channel" };
+    const char* const routingNames[routingSpec.choices.size()] = { "INSERT", "SEND" };
+    const char* const routingTooltips[routingSpec.choices.size()] = { "INSERT - process the direct signal and reflections",
+                                                                      "SEND - wet output only; use on a return channel" };
 
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < (int) routingSpec.choices.size(); ++i)
     {
-        auto* key = addKey ("routing" + juce::String (i), routingNames[i], layout::routingKey (i), routingTooltips[i]);
+        auto* key = addKey (routingSpec.id + juce::String (i), routingNames[i], layout::routingKey (i), routingTooltips[i]);
         key->usesBypassLook = true;
         key->onClick = [this, i] { setRouting (i); };
     }
 
-    const char* const listenNames[] = { "FULL", "DIRECT", "EARLY", "TAIL" };
+    const char* const listenNames[listenSpec.choices.size()] = { "FULL", "DIRECT", "EARLY", "TAIL" };
 
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < (int) listenSpec.choices.size(); ++j)
     {
-        auto* key = addKey ("listen" + juce::String (j), listenNames[j], layout::listenKey (j),
+        auto* key = addKey (listenSpec.id + juce::String (j), listenNames[j], layout::listenKey (j),
                             "LISTEN - audition " + juce::String (listenNames[j]));
         key->usesBypassLook = true;
         key->onClick = [this, j] { setListen (j); };
     }
 
-    addKey ("bypass", "BYPASS", layout::bypassKey, "BYPASS - compare with the unprocessed input")->onClick = [this] { toggleBypass(); };
+    addKey (bypassSpec.id, "BYPASS", layout::bypassKey, "BYPASS - compare with the unprocessed input")->onClick = [this] { toggleBypass(); };
 
     presetButton.setComponentID ("preset");
     presetButton.setName ("Factory preset");
@@ -194,7 +173,7 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
     statusLabel.setColour (juce::Label::textColourId, ACCENT);
     // Hovers and clicks go to the content under the line.
     statusLabel.setInterceptsMouseClicks (false, false);
-    statusLabel.setText (knobTable.front().description, juce::dontSendNotification);
+    statusLabel.setText (layout::knobPlaces.front().description, juce::dontSendNotification);
     addAndMakeVisible (statusLabel);
 
     // Keys, preset name and change detection are right before the first paint.
@@ -226,14 +205,14 @@ NivolaEditor::Content::~Content()
 void NivolaEditor::Content::attachKnob (Knob& knob)
 {
     knob.attachment.reset();
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, knob.id, knob.slider);
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, knob.parameter.id, knob.slider);
 }
 
 void NivolaEditor::Content::applyTypedValue (Knob& knob, juce::RangedAudioParameter& parameter)
 {
     double value = 0.0;
 
-    if (parseValue (knob.id, knob.label.getText (false), value))
+    if (parseValue (knob.parameter, knob.label.getText (false), value))
     {
         // Limiting the plain value to the range first gives the same normalised value as
         // clamping afterwards, without JUCE's range conversion asserting on an out-of-range input.
@@ -245,14 +224,14 @@ void NivolaEditor::Content::applyTypedValue (Knob& knob, juce::RangedAudioParame
         parameter.endChangeGesture();
     }
 
-    knob.label.setText (formatValue (knob.id, parameter.convertFrom0to1 (parameter.getValue())), juce::dontSendNotification);
+    knob.label.setText (formatValue (knob.parameter, parameter.convertFrom0to1 (parameter.getValue())), juce::dontSendNotification);
 }
 
 void NivolaEditor::Content::updateKnobReadout (Knob& knob)
 {
     // While the user types, the label keeps the typed text.
     if (! knob.label.isBeingEdited())
-        knob.label.setText (formatValue (knob.id, knob.slider.getValue()), juce::dontSendNotification);
+        knob.label.setText (formatValue (knob.parameter, knob.slider.getValue()), juce::dontSendNotification);
 
     repaint (roomDrawingArea);
 }
@@ -283,7 +262,7 @@ void NivolaEditor::Content::selectNextPreset()
 
 void NivolaEditor::Content::setRouting (int index)
 {
-    setPlainWithGesture (*processor.apvts.getParameter ("routing"), (float) index);
+    setPlainWithGesture (*processor.apvts.getParameter (routingSpec.id), (float) index);
 
     // The pressed key lights up now rather than on the next tick.
     timerCallback();
@@ -291,7 +270,7 @@ void NivolaEditor::Content::setRouting (int index)
 
 void NivolaEditor::Content::setListen (int index)
 {
-    setPlainWithGesture (*processor.apvts.getParameter ("listen"), (float) index);
+    setPlainWithGesture (*processor.apvts.getParameter (listenSpec.id), (float) index);
 
     timerCallback();
 }
@@ -299,7 +278,7 @@ void NivolaEditor::Content::setListen (int index)
 void NivolaEditor::Content::toggleBypass()
 {
     const bool bypassed = processor.buildSettings().bypass;
-    setPlainWithGesture (*processor.apvts.getParameter ("bypass"), bypassed ? 0.0f : 1.0f);
+    setPlainWithGesture (*processor.apvts.getParameter (bypassSpec.id), bypassed ? 0.0f : 1.0f);
 
     timerCallback();
 }

@@ -4,7 +4,9 @@
 
 #include "Assets.h"
 #include "EditorWidgets.h"
+#include "FaceLayout.h"
 #include "NivolaEditor.h"
+#include "ParameterSpecs.h"
 #include "Skin.h"
 
 #include <cstdint>
@@ -18,7 +20,14 @@ namespace nivola::ui
 // removed before the slider it is attached to.
 struct Knob
 {
-    juce::String id;
+    explicit Knob (const layout::KnobPlace& knobPlace)
+        : place (knobPlace),
+          parameter (parameterSpecOf (knobPlace.id))
+    {
+    }
+
+    const layout::KnobPlace& place;
+    const ParameterSpec& parameter;
     KnobSlider slider;
     ValueLabel label;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;

@@ -1,5 +1,7 @@
 #include "Skin.h"
 
+#include "FaceLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,7 +24,9 @@ constexpr int detailLineHeight = 19;
 // The widest sub-menu JUCE places beside the row it opens from rather than over it, worked out
 // as JUCE does: in the parent component's units, inside the part of it that is on the screen
 // and outside its border, keeping 32 units free on the far side. Unbounded for a menu that is not
-// a sub-menu (those open from a component, beside it) or that has no parent component.
+// a sub-menu (those open from a component, beside it) or that has no parent component. Mirrors
+// MenuWindow::getParentArea and the biggestSpace of MenuWindow::calculateWindowPos in
+// juce_gui_basics/menus/juce_PopupMenu.cpp of JUCE 7.0.5.
 int widestSubMenuBesideItsRow (const juce::PopupMenu::Options& options, int border)
 {
     auto* parent = options.getParentComponent();
@@ -220,7 +224,7 @@ void Skin::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
                              float sliderPosProportional, float, float, juce::Slider& slider)
 {
     // The knob faces are part of the background art; the depth knob's face is the large one.
-    const bool isDepth = slider.getComponentID() == "depth";
+    const bool isDepth = slider.getComponentID() == layout::depthKnob.id;
     const float radius = isDepth ? 66.0f : 24.0f;
     const float innerInset = isDepth ? 14.0f : 10.0f;
 

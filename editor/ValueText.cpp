@@ -1,11 +1,10 @@
 #include "ValueText.h"
 
-#include "ParameterSpecs.h"
-
 #include <cmath>
 #include <locale.h>
 #include <optional>
 #include <stdlib.h>
+#include <utility>
 
 namespace nivola::ui
 {
@@ -37,10 +36,15 @@ struct TextForm
     juce::String unit;
 };
 
+TextForm textFormOf (const ParameterSpec& parameter)
+{
+    return { parameter.format, parameter.label };
+}
+
 TextForm textFormOf (const juce::String& parameterId)
 {
     if (const auto* spec = findParameterSpec (parameterId))
-        return { spec->format, spec->label };
+        return textFormOf (*spec);
 
     return {};
 }
@@ -82,17 +86,9 @@ std::optional<double> plainValueOf (const TextForm& form, double number, const j
 
     return std::nullopt;
 }
-} // namespace
 
-bool isPercentParameter (const juce::String& parameterId)
+juce::String formatText (const TextForm& form, double plainValue)
 {
-    return textFormOf (parameterId).format == ValueFormat::percent;
-}
-
-juce::String formatValue (const juce::String& parameterId, double plainValue)
-{
-    const auto form = textFormOf (parameterId);
-
     switch (form.format)
     {
         case ValueFormat::position:
@@ -111,10 +107,9 @@ juce::String formatValue (const juce::String& parameterId, double plainValue)
     return wholeNumber (plainValue * 100.0) + " %";
 }
 
-bool parseValue (const juce::String& parameterId, juce::String text, double& result)
+bool parseText (const TextForm& form, juce::String text, double& result)
 {
     text = text.trim().toLowerCase().replace (",", ".");
-    const auto form = textFormOf (parameterId);
 
     if (form.format == ValueFormat::position && text == "center")
     {
@@ -139,5 +134,31 @@ bool parseValue (const juce::String& parameterId, juce::String text, double& res
     // and the caller limits it to the range like any other value beyond it.
     result = *value;
     return true;
+}
+} // namespace
+
+bool isPercentParameter (const juce::String& parameterId)
+{
+    return textFormOf (parameterId).format == ValueFormat::percent;
+}
+
+juce::String formatValue (const ParameterSpec& parameter, double plainValue)
+{
+    return formatText (textFormOf (parameter), plainValue);
+}
+
+juce::String formatValue (const juce::String& parameterId, double plainValue)
+{
+    return formatText (textFormOf (parameterId), plainValue);
+}
+
+bool parseValue (const ParameterSpec& parameter, juce::String text, double& result)
+{
+    return parseText (textFormOf (parameter), std::move (text), result);
+}
+
+bool parseValue (const juce::String& parameterId, juce::String text, double& result)
+{
+    return parseText (textFormOf (parameterId), std::move (text), result);
 }
 } // namespace nivola::ui

@@ -19,7 +19,7 @@ Settings sanitiseSettings (const Settings& settings) noexcept
             value = range.minimum;
     }
 
-    if (result.listen < 0 || result.listen > 3)
+    if (result.listen < 0 || result.listen >= numListenModes)
         result.listen = 0;
 
     return result;

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The listen modes in the order of their numbers: the full scene, the direct sound alone, the
+// early reflections alone and the late field alone.
+inline constexpr int32_t numListenModes = 4;
+
 // One complete set of effect parameters, passed by value between the processor, the engine,
 // the factory presets and the editor. Field order is the parameter table's order. The values
 // below are the defaults everywhere: of a fresh record, of the host parameters and of a field
@@ -30,7 +34,7 @@ struct Settings
     float output = -3.0f;
     bool routing = false; // true = send (wet only)
     bool bypass = false;
-    int32_t listen = 0;   // 0 full scene, 1 direct, 2 early reflections, 3 late field
+    int32_t listen = 0;   // one of the numListenModes listen modes
 };
 
 // The limits of one float field. They belong to the engine, so that they hold for records that

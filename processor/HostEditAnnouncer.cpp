@@ -9,12 +9,15 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
-// The interface ID of IComponentHandler, written out: the SDK's own constant is defined only in
+// The interface ID of IComponentHandler, written out as pluginterfaces/vst/ivsteditcontroller.h
+// declares it in the VST3 SDK that JUCE 7.0.5 bundles: the SDK's own constant is defined only in
 // the VST3 wrapper, which the standalone program does not link.
 const Steinberg::TUID componentHandlerId = INLINE_UID (0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 
 // The parameter ID a VST3 host knows: JUCE's wrapper hashes the parameter's ID and clears the top
-// bit, which some hosts reserve.
+// bit, which some hosts reserve. Mirrors JuceAudioProcessor::generateVSTParamIDForParam in
+// juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp of JUCE 7.0.5, with
+// JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS at its default of 1.
 Steinberg::Vst::ParamID hostParameterId (const juce::String& parameterId)
 {
     return (Steinberg::Vst::ParamID) parameterId.hashCode() & 0x7fffffffu;

@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "NivolaEditor.h"
+#include "StateNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,21 +11,32 @@
 namespace
 {
 constexpr float discreteThreshold = 0.5f;
+
+// Every parameter has been there since the first version.
+constexpr int parameterVersionHint = 1;
+
+template <std::size_t numChoices>
+std::unique_ptr<juce::AudioParameterChoice> makeChoiceParameter (const ChoiceSpec<numChoices>& spec)
+{
+    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { spec.id, parameterVersionHint }, spec.name,
+                                                         juce::StringArray (spec.choices.data(), (int) numChoices),
+                                                         spec.defaultIndex);
 }
+} // namespace
 
 //==============================================================================
 NivolaProcessor::NivolaProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "NIVOLA_STATE", createLayout())
+      apvts (*this, nullptr, stateNames::stateType, createLayout())
 {
     for (size_t i = 0; i < parameterSpecs.size(); ++i)
         floatParams[i] = apvts.getRawParameterValue (parameterSpecs[i].id);
 
-    routingParam = apvts.getRawParameterValue ("routing");
-    listenParam = apvts.getRawParameterValue ("listen");
-    bypassParam = apvts.getRawParameterValue ("bypass");
+    routingParam = apvts.getRawParameterValue (routingSpec.id);
+    listenParam = apvts.getRawParameterValue (listenSpec.id);
+    bypassParam = apvts.getRawParameterValue (bypassSpec.id);
 }
 
 NivolaProcessor::~NivolaProcessor() = default;
@@ -36,7 +48,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout NivolaProcessor::createLayou
     for (const auto& spec : parameterSpecs)
     {
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { spec.id, 1 },
+            juce::ParameterID { spec.id, parameterVersionHint },
             spec.name,
             juce::NormalisableRange<float> (spec.min, spec.max, 0.0f, spec.skew, false),
             spec.defaultValue,
@@ -45,16 +57,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout NivolaProcessor::createLayou
                 .withStringFromValueFunction (valueToText)));
     }
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "routing", 1 }, "Routing",
-        juce::StringArray { "Insert", "Send (wet only)" }, 0));
-
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "listen", 1 }, "Listen",
-        juce::StringArray { "Full scene", "Direct", "Early reflections", "Late field" }, 0));
-
+    layout.add (makeChoiceParameter (routingSpec));
+    layout.add (makeChoiceParameter (listenSpec));
     layout.add (std::make_unique<juce::AudioParameterBool> (
-        juce::ParameterID { "bypass", 1 }, "Bypass", false));
+        juce::ParameterID { bypassSpec.id, parameterVersionHint }, bypassSpec.name, bypassSpec.defaultValue));
 
     return layout;
 }
@@ -110,7 +116,7 @@ void NivolaProcessor::reset()
 
 juce::AudioProcessorParameter* NivolaProcessor::getBypassParameter() const
 {
-    return apvts.getParameter ("bypass");
+    return apvts.getParameter (bypassSpec.id);
 }
 
 //==============================================================================
@@ -192,9 +198,9 @@ void NivolaProcessor::applyProgram (int index, Notify notify)
         for (const auto& spec : parameterSpecs)
             setParam (spec.id, settingsField (settings, spec), notify);
 
-        setParam ("routing", settings.routing ? 1.0f : 0.0f, notify);
-        setParam ("listen", (float) settings.listen, notify);
-        setParam ("bypass", 0.0f, notify);
+        setParam (routingSpec.id, settings.routing ? 1.0f : 0.0f, notify);
+        setParam (listenSpec.id, (float) settings.listen, notify);
+        setParam (bypassSpec.id, 0.0f, notify);
     }
 
     if (notify == Notify::hostOnly)

@@ -1,6 +1,7 @@
 #include "NivolaProcessor.h"
 
 #include "InterfaceSizes.h"
+#include "StateNames.h"
 #include "StateReader.h"
 #include "XmlBlockWriter.h"
 
@@ -10,14 +11,6 @@
 
 namespace
 {
-const juce::Identifier schemaVersionProperty { "schemaVersion" };
-const juce::Identifier factoryProgramProperty { "factoryProgram" };
-const juce::Identifier uiScaleProperty { "uiScale" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
-
-constexpr int currentSchemaVersion = 1;
-
 // IEEE round-to-nearest narrowing, spelled out because converting a double beyond the float
 // range is undefined behaviour in C++ rather than the infinity the repair rules rely on.
 float narrowToFloat (double value) noexcept
@@ -46,9 +39,9 @@ float narrowToFloat (double value) noexcept
 
 void writeState (juce::ValueTree& state, int program, int scale, juce::MemoryBlock& destData)
 {
-    state.setProperty (schemaVersionProperty, currentSchemaVersion, nullptr);
-    state.setProperty (factoryProgramProperty, program, nullptr);
-    state.setProperty (uiScaleProperty, scale, nullptr);
+    state.setProperty (stateNames::schemaVersion, stateNames::currentSchemaVersion, nullptr);
+    state.setProperty (stateNames::factoryProgram, program, nullptr);
+    state.setProperty (stateNames::uiScale, scale, nullptr);
     XmlBlockWriter::write (state, destData);
 }
 
@@ -56,8 +49,8 @@ void writeState (juce::ValueTree& state, int program, int scale, juce::MemoryBlo
 void takeParameterValues (NivolaProcessor& processor, juce::ValueTree& state)
 {
     for (auto child : state)
-        if (const auto* parameter = processor.apvts.getParameter (child.getProperty (idProperty).toString()))
-            child.setProperty (valueProperty, (double) NivolaProcessor::savedValueOf (*parameter), nullptr);
+        if (const auto* parameter = processor.apvts.getParameter (child.getProperty (stateNames::id).toString()))
+            child.setProperty (stateNames::value, (double) NivolaProcessor::savedValueOf (*parameter), nullptr);
 }
 
 // A child holding the current value for each parameter not in presentIds, appended in the order
@@ -75,9 +68,9 @@ void appendParameterChildren (NivolaProcessor& processor, juce::ValueTree& state
 
     for (const auto& id : missingIds)
     {
-        juce::ValueTree child { "PARAM" };
-        child.setProperty (idProperty, id, nullptr);
-        child.setProperty (valueProperty, (double) NivolaProcessor::savedValueOf (*processor.apvts.getParameter (id)), nullptr);
+        juce::ValueTree child { stateNames::parameterType };
+        child.setProperty (stateNames::id, id, nullptr);
+        child.setProperty (stateNames::value, (double) NivolaProcessor::savedValueOf (*processor.apvts.getParameter (id)), nullptr);
         state.appendChild (child, nullptr);
     }
 }
@@ -117,7 +110,7 @@ void NivolaProcessor::getStateInformation (juce::MemoryBlock& destData)
     // save bytes that could never be restored, such content is then left out.
     if (destData.getSize() > maximumStateSize)
     {
-        juce::ValueTree ownState { "NIVOLA_STATE" };
+        juce::ValueTree ownState { stateNames::stateType };
         appendParameterChildren (*this, ownState, {});
         writeState (ownState, program, scale, destData);
     }
@@ -142,7 +135,7 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
 
     for (auto child : state)
     {
-        const auto id = child.getProperty (idProperty).toString();
+        const auto id = child.getProperty (stateNames::id).toString();
         auto* parameter = apvts.getParameter (id);
 
         if (parameter == nullptr)
@@ -150,22 +143,22 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
 
         restoredIds.insert (id);
 
-        const float stored = narrowToFloat ((double) child.getProperty (valueProperty));
+        const float stored = narrowToFloat ((double) child.getProperty (stateNames::value));
 
         const float repaired = std::isfinite (stored)
                                  ? parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (stored)))
                                  : parameter->convertFrom0to1 (parameter->getDefaultValue());
 
-        child.setProperty (valueProperty, (double) repaired, nullptr);
+        child.setProperty (stateNames::value, (double) repaired, nullptr);
     }
 
     // The parameter state would give a parameter without a child its default; data that does not
     // mention a parameter is meant to leave it alone.
     appendParameterChildren (*this, state, restoredIds);
 
-    currentProgram.exchange (juce::jlimit (0, initProgram, (int) state.getProperty (factoryProgramProperty, 0)));
+    currentProgram.exchange (juce::jlimit (0, initProgram, (int) state.getProperty (stateNames::factoryProgram, 0)));
 
-    const int scale = state.getProperty (uiScaleProperty, 100);
+    const int scale = state.getProperty (stateNames::uiScale, 100);
     uiScale.store (nivola::layout::isInterfaceSize (scale) ? scale : 100);
 
     apvts.replaceState (state);

@@ -66,6 +66,35 @@ inline constexpr std::array<ParameterSpec, 18> parameterSpecs {{
     parameterSpec ("output",     "Output",              "dB", ValueFormat::oneDecimal,      1.0f,  &Settings::output),
 }};
 
+//==============================================================================
+// A host parameter whose value is the index of one of its choices.
+template <std::size_t numChoices>
+struct ChoiceSpec
+{
+    const char* id;
+    const char* name;
+    std::array<const char*, numChoices> choices; // as hosts show them
+    int defaultIndex;
+};
+
+// A host parameter that is either off or on.
+struct SwitchSpec
+{
+    const char* id;
+    const char* name;
+    bool defaultValue;
+};
+
+// The discrete parameters, which hosts list after the continuous ones in this order. Their
+// defaults are those of a fresh Settings record, as the continuous ones' are.
+inline constexpr ChoiceSpec<2> routingSpec { "routing", "Routing", {{ "Insert", "Send (wet only)" }},
+                                             Settings{}.routing ? 1 : 0 };
+inline constexpr ChoiceSpec<numListenModes> listenSpec { "listen", "Listen",
+                                                         {{ "Full scene", "Direct", "Early reflections", "Late field" }},
+                                                         Settings{}.listen };
+inline constexpr SwitchSpec bypassSpec { "bypass", "Bypass", Settings{}.bypass };
+
+//==============================================================================
 // The row of a parameter that code names; in a constant expression an id that is not in the
 // table stops the build by reading past its end.
 constexpr const ParameterSpec& parameterSpecOf (std::string_view id) noexcept

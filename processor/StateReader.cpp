@@ -1,5 +1,6 @@
 #include "StateReader.h"
 
+#include "StateNames.h"
 #include "XmlBlockWriter.h"
 
 #include <expat.h>
@@ -16,21 +17,7 @@
 
 namespace
 {
-const juce::Identifier stateType { "NIVOLA_STATE" };
-const juce::Identifier schemaVersionProperty { "schemaVersion" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
-
-// Root tag of an earlier state format with the same content.
-constexpr const char* legacyStateType = "QUILBRANE_STATE";
-
-constexpr int currentSchemaVersion = 1;
-
-// Names the product writes itself; they never count against maximumForeignNames, so that what the
-// product adds to restored data when saving it cannot push the saved data over the limit.
-const char* const ownNames[] = { "NIVOLA_STATE", "PARAM", "schemaVersion", "factoryProgram", "uiScale", "id", "value" };
-
-constexpr const char* binaryPrefix = "base64:";
+constexpr const char* binaryPrefix = XmlBlockWriter::binaryPrefix;
 
 struct XmlText
 {
@@ -39,7 +26,9 @@ struct XmlText
 };
 
 // The text getXmlFromBinary would parse: the length field is read as a signed integer and the text
-// ends at the block's end or at its first zero byte, whichever comes first.
+// ends at the block's end or at its first zero byte, whichever comes first. Mirrors
+// AudioProcessor::getXmlFromBinary in juce_audio_processors/processors/juce_AudioProcessor.cpp of
+// JUCE 7.0.5.
 bool findXmlText (const void* data, size_t numBytes, XmlText& text)
 {
     if (data == nullptr || numBytes <= 8 || numBytes > maximumStateSize
@@ -71,7 +60,8 @@ bool isSameText (const char* a, const char* b) noexcept
 }
 
 // JUCE's base-64 form is the number of bytes in decimal, a dot, then six bits in each character
-// from '+' to 'z', other characters skipped. Its reader allocates the number it finds before the dot
+// from '+' to 'z', other characters skipped, as MemoryBlock::fromBase64Encoding in
+// juce_core/memory/juce_MemoryBlock.cpp of JUCE 7.0.5 reads it. Its reader allocates the number it finds before the dot
 // without looking at what follows, so a value is only taken in that form when its characters fill
 // every byte it declares: what any value can then cost is bounded by its own length.
 bool holdsItsDeclaredSize (const char* value) noexcept
@@ -103,10 +93,17 @@ bool holdsItsDeclaredSize (const char* value) noexcept
     return true;
 }
 
+const char* textOf (const juce::Identifier& name) noexcept
+{
+    return name.getCharPointer().getAddress();
+}
+
+// The names the product writes itself never count against maximumForeignNames, so that what the
+// product adds to restored data when saving it cannot push the saved data over the limit.
 bool isOwnName (const std::string& name)
 {
-    for (const auto* own : ownNames)
-        if (name == own)
+    for (const auto* own : stateNames::ownNames)
+        if (name == textOf (*own))
             return true;
 
     return false;
@@ -255,8 +252,8 @@ private:
     bool isStateType (const char* name) const
     {
         const auto tag = juce::String::fromUTF8 (name);
-        return tag.equalsIgnoreCase (stateType.toString())
-            || (source == Source::host && tag.equalsIgnoreCase (legacyStateType));
+        return tag.equalsIgnoreCase (stateNames::stateType.toString())
+            || (source == Source::host && tag.equalsIgnoreCase (stateNames::legacyStateType));
     }
 
     static bool hasBinaryPrefix (const char* name) noexcept
@@ -310,13 +307,16 @@ private:
     // binary one, which never names a parameter.
     static const char* textIdOf (const char** attributes)
     {
+        const char* const idName = textOf (stateNames::id);
         const char* id = nullptr;
 
         for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
         {
-            if (attribute[0][0] == 'i' && std::strcmp (attribute[0], "id") == 0)
+            const auto* name = attribute[0];
+
+            if (isSameText (name, idName))
                 id = attribute[1];
-            else if (attribute[0][0] == 'b' && std::strcmp (attribute[0], "base64:id") == 0 && isBinary (attribute[0], attribute[1]))
+            else if (hasBinaryPrefix (name) && isSameText (name + std::strlen (binaryPrefix), idName) && isBinary (name, attribute[1]))
                 id = nullptr;
         }
 
@@ -339,7 +339,7 @@ private:
 
     bool openRoot (const char** attributes)
     {
-        root = juce::ValueTree (stateType);
+        root = juce::ValueTree (stateNames::stateType);
 
         for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
             if (! setAttribute (root, attribute[0], attribute[1]))
@@ -424,7 +424,7 @@ private:
         if (isRoot && ! isStateType (name))
             return refuse();
 
-        const auto* type = isRoot ? &stateType : identifierFor (name);
+        const auto* type = isRoot ? &stateNames::stateType : identifierFor (name);
 
         if (type == nullptr)
             return refuse();
@@ -581,7 +581,8 @@ juce::ValueTree readState (const void* data, size_t numBytes, Source source, con
 
     auto state = TreeBuilder (source, parameterIds).build (text);
 
-    if (! state.isValid() || (int) state.getProperty (schemaVersionProperty, currentSchemaVersion) != currentSchemaVersion)
+    if (! state.isValid() || (int) state.getProperty (stateNames::schemaVersion, stateNames::currentSchemaVersion)
+                                 != stateNames::currentSchemaVersion)
         return {};
 
     return state;
@@ -596,12 +597,12 @@ bool namesEachParameterOnce (const juce::ValueTree& state, const juce::StringArr
 
     for (const auto& child : state)
     {
-        const auto counted = counts.find (child.getProperty (idProperty).toString());
+        const auto counted = counts.find (child.getProperty (stateNames::id).toString());
 
         if (counted == counts.end())
             continue;
 
-        if (! child.hasProperty (valueProperty) || ! std::isfinite ((double) child.getProperty (valueProperty)))
+        if (! child.hasProperty (stateNames::value) || ! std::isfinite ((double) child.getProperty (stateNames::value)))
             return false;
 
         ++counted->second;

@@ -7,7 +7,8 @@
 
 namespace
 {
-// The characters JUCE's writer leaves as they are; every other one becomes a reference.
+// The characters JUCE's writer leaves as they are; every other one becomes a reference. Mirrors
+// XmlOutputFunctions::LegalCharLookupTable in juce_core/xml/juce_XmlElement.cpp of JUCE 7.0.5.
 constexpr auto writtenAsIs = []
 {
     std::array<bool, 256> asIs {};
@@ -52,6 +53,9 @@ void XmlBlockWriter::write (const juce::ValueTree& tree, juce::MemoryBlock& dest
     destData.replaceAll (writer.text.data(), writer.text.size());
 }
 
+// Mirrors XmlOutputFunctions::escapeIllegalXmlChars in juce_core/xml/juce_XmlElement.cpp of
+// JUCE 7.0.5 as XmlElement::writeElementAsText calls it for attribute values, where line breaks
+// become references too.
 void XmlBlockWriter::appendEscaped (std::string& text, const char* utf8)
 {
     auto* position = utf8;
@@ -106,7 +110,11 @@ void XmlBlockWriter::appendElement (const juce::ValueTree& tree)
         const auto& value = *tree.getPropertyPointer (name);
         const auto* binary = value.getBinaryData();
 
-        text += binary != nullptr ? " base64:" : " ";
+        text += ' ';
+
+        if (binary != nullptr)
+            text += binaryPrefix;
+
         appendName (name);
         text += "=\"";
         appendEscaped (text, (binary != nullptr ? binary->toBase64Encoding() : value.toString()).toRawUTF8());

@@ -13,12 +13,20 @@ inline const juce::Identifier foreignContentProperty { "#content" };
 // once each element's foreignContentProperty is read back into its children, without the
 // XmlElement copy in between: that copy looks up every attribute name in JUCE's global string
 // pool, appends each attribute after a search through the ones before it, and is written out one
-// character at a time.
+// character at a time. The block mirrors AudioProcessor::copyXmlToBinary
+// (juce_audio_processors/processors/juce_AudioProcessor.cpp), the text XmlElement::writeTo with
+// TextFormat().singleLine() (juce_core/xml/juce_XmlElement.cpp), and the attributes
+// NamedValueSet::copyToXmlAttributes (juce_core/containers/juce_NamedValueSet.cpp), all of
+// JUCE 7.0.5.
 class XmlBlockWriter
 {
 public:
     // First four bytes of JUCE's binary XML block ("VC2!" read as a little-endian integer).
     static constexpr juce::uint32 magic = 0x21324356;
+
+    // What JUCE puts before the name of a binary property to make its attribute's name, and takes
+    // off again when it reads the attribute.
+    static constexpr const char* binaryPrefix = "base64:";
 
     static void write (const juce::ValueTree& tree, juce::MemoryBlock& destData);
 

@@ -5,7 +5,9 @@
 namespace
 {
 // JUCE's host identifies a VST3 class by a hash of its class ID's four 32-bit words; sessions
-// refer to the plug-in by it, so it must not drift.
+// refer to the plug-in by it, so it must not drift. Mirrors getHashForRange in
+// juce_audio_processors/format_types/juce_VST3PluginFormat.cpp over getNormalisedTUID in
+// juce_VST3Common.h beside it, of JUCE 7.0.5.
 int hashOfClassId (std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
 {
     std::uint32_t hash = 0;

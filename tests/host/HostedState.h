@@ -5,8 +5,9 @@
 #include <memory>
 
 // How JUCE's host keeps a VST3 plug-in's state: an XML document of its own that holds the
-// component's bytes as base 64. The component's bytes are the plug-in's own block followed by
-// the wrapper's trailer.
+// component's bytes as base 64, in its "IComponent" child, as VST3PluginInstance's
+// getStateInformation in juce_audio_processors/format_types/juce_VST3PluginFormat.cpp of JUCE 7.0.5
+// writes it. The component's bytes are the plug-in's own block followed by the wrapper's trailer.
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
 void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState);
 

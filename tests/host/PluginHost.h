@@ -31,7 +31,9 @@ private:
 };
 
 // The host-side ID a VST3 host stores in its sessions for a parameter: JUCE's wrapper derives it
-// from the parameter ID's string hash with the top bit cleared.
+// from the parameter ID's string hash with the top bit cleared. Mirrors
+// JuceAudioProcessor::generateVSTParamIDForParam in juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+// of JUCE 7.0.5, with JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS at its default of 1.
 juce::String hostIdFor (const juce::String& parameterId);
 
 juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& instance,
