@@ -85,8 +85,8 @@ struct SwitchSpec
     bool defaultValue;
 };
 
-// The discrete parameters, which hosts list after the continuous ones in this order. Their
-// defaults are those of a fresh Settings record, as the continuous ones' are.
+// The discrete parameters. Their defaults are those of a fresh Settings record, as the continuous
+// ones' are.
 inline constexpr ChoiceSpec<2> routingSpec { "routing", "Routing", {{ "Insert", "Send (wet only)" }},
                                              Settings{}.routing ? 1 : 0 };
 inline constexpr ChoiceSpec<numListenModes> listenSpec { "listen", "Listen",
