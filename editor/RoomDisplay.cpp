@@ -1,6 +1,7 @@
 #include "RoomDisplay.h"
 
 #include "Assets.h"
+#include "EarlyReflectionBank.h"
 
 #include <array>
 
@@ -32,9 +33,7 @@ juce::Rectangle<int> sourceCaptionArea (const Settings& settings) noexcept
 
 juce::String distanceText (const Settings& settings)
 {
-    // 0.75 m in front of the listener at depth 0; 97.15 % of the room width at depth 1.
-    const float metres = (settings.room * 0.9715f - 0.75f) * settings.depth + 0.75f;
-    return juce::String (metres, 2) + " m";
+    return juce::String (sourceDistance (settings), 2) + " m";
 }
 
 void drawRoom (juce::Graphics& g, const Settings& settings, const juce::Font& captionFont)

@@ -73,20 +73,30 @@ void EarlyReflectionBank::setTap (int source, int index, const ReflectionTap& va
     lowpassState[t] = value.lowpassState;
 }
 
+float roomLength (float roomWidth) noexcept
+{
+    return 1.45f * roomWidth;
+}
+
+float sourceDistance (const Settings& settings) noexcept
+{
+    return (0.67f * roomLength (settings.room) - 0.75f) * settings.depth + 0.75f;
+}
+
 void computeBank (EarlyReflectionBank& bank, const Settings& settings, double sampleRate) noexcept
 {
     const auto sr = static_cast<float> (sampleRate);
     bank.params = settings;
 
     const float width = settings.room;
-    const float length = 1.45f * width;
+    const float length = roomLength (width);
     const float height = std::max (0.42f * width, 2.5f);
 
     const float listenerX = 0.47f * width;
     const float listenerY = 0.16f * length;
     const float listenerZ = 0.43f * height;
 
-    const float distance = (0.67f * length - 0.75f) * settings.depth + 0.75f;
+    const float distance = sourceDistance (settings);
     const float centreX = settings.pan * 0.28f * width + listenerX;
     const float sourceY = listenerY + distance;
     const float sourceZ = 0.46f * height;

@@ -44,6 +44,13 @@ struct EarlyReflectionBank
     void setTap (int source, int index, const ReflectionTap& value) noexcept;
 };
 
+// The room's length for its width: rooms are 1.45 times as long as they are wide.
+float roomLength (float roomWidth) noexcept;
+
+// How far in front of the listener the source stands, in metres: 0.75 m at depth 0 and 0.67 of
+// the room's length at depth 1. The editor shows this distance.
+float sourceDistance (const Settings& settings) noexcept;
+
 // Rewrites the whole bank from the room geometry of `settings` and copies `settings` into
 // the bank's params.
 void computeBank (EarlyReflectionBank& bank, const Settings& settings, double sampleRate) noexcept;

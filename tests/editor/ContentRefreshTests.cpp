@@ -70,9 +70,9 @@ TEST (RoomDisplay, DistanceReadoutRunsFromArmsLengthToTheFarWall)
         { at (0.0f, 0.0f, 10.0f), "0.75 m" },
         { at (0.0f, 0.0f, 30.0f), "0.75 m" },
         { at (1.0f, 0.0f, 4.0f), "3.89 m" },
-        // 97.15 % of 30 m is 29.145 m on paper; in binary floating point it falls just below the
-        // half, and the readout rounds it down.
-        { at (1.0f, 0.0f, 30.0f), "29.14 m" },
+        // 0.67 of a 43.5 m long room is 29.145 m on paper; where the engine places the source, in
+        // binary floating point, it lies just above the half, and the readout rounds it up.
+        { at (1.0f, 0.0f, 30.0f), "29.15 m" },
         { at (0.5f, 0.7f, 20.0f), "10.09 m" },
     };
 
