@@ -15,11 +15,13 @@ namespace sdkhost
 namespace
 {
 // One context for every instance, as in a host: JUCE's wrapper has it allocate the messages its
-// controller sends the component through the proxies.
+// controller sends the component through the proxies. The plug-in's factory keeps a reference until
+// the module is unloaded, so the context is not counted down to deletion but lives as long as the
+// program.
 FUnknown* hostContext()
 {
-    static const IPtr<HostApplication> context = owned (new HostApplication());
-    return context.get();
+    static HostApplication context;
+    return &context;
 }
 
 std::string narrow (const String128 text)
