@@ -168,7 +168,8 @@ protected:
         if (documentsRedirected)
             documents.restore();
 
-        home.deleteRecursively();
+        if (home != juce::File())
+            home.deleteRecursively();
     }
 
     juce::Point<int> onScreen (juce::Point<int> onFace) const
