@@ -4,6 +4,7 @@
 #include "NivolaEditorContent.h"
 #include "NivolaProcessor.h"
 #include "PresetFiles.h"
+#include "WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,6 @@ inline bool presetFolderIsPrivate()
         && home.getFileName().startsWith ("nivola-editor-tests-")
         && nivola::ui::getPresetFolder().isAChildOf (home);
 }
-
-void ignoreWindowSystemErrors();
-
-// The pointer as a hand moves it and the primary button as a hand presses or releases it, through
-// the window system; each returns once the system has carried it out.
-void movePointerTo (juce::Point<int> screenPosition);
-void setPointerButtonDown (bool down);
 
 // Delivers every posted message, including the ones posted while delivering.
 inline void runPendingMessages()

@@ -1,3 +1,5 @@
+#include "WindowSystem.h"
+
 #if ! defined (_WIN32)
  #include <X11/Xlib.h>
 #endif

@@ -1,4 +1,6 @@
-#include "EditorTestSupport.h"
+#include "WindowSystem.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_WINDOWS
  #include <windows.h>

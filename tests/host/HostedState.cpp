@@ -1,5 +1,6 @@
 #include "HostedState.h"
 
+#include <algorithm>
 #include <cstring>
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
@@ -31,13 +32,30 @@ std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState)
     return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
 }
 
+namespace
+{
+// Magic, length field, text, terminating zero: whatever follows belongs to the wrapper.
+size_t pluginBlockSize (const juce::MemoryBlock& component)
+{
+    jassert (component.getSize() > 8);
+    return (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (component.getData(), 4)) + 9;
+}
+} // namespace
+
+juce::MemoryBlock pluginBlock (const juce::MemoryBlock& hostState)
+{
+    const auto component = componentState (hostState);
+
+    if (component.getSize() <= 8)
+        return {};
+
+    return { component.getData(), std::min (pluginBlockSize (component), component.getSize()) };
+}
+
 juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce::XmlElement& xml)
 {
     const auto original = componentState (hostState);
-    jassert (original.getSize() > 8);
-
-    // Magic, length field, text, terminating zero: whatever follows belongs to the wrapper.
-    const auto blockSize = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (original.getData(), 4)) + 9;
+    const auto blockSize = pluginBlockSize (original);
 
     juce::MemoryBlock component;
     juce::AudioProcessor::copyXmlToBinary (xml, component);

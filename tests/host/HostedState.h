@@ -13,6 +13,10 @@ void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& h
 
 juce::MemoryBlock componentState (const juce::MemoryBlock& hostState);
 
+// The plug-in's own block inside a host state, without the wrapper's trailer: the bytes the
+// plug-in itself writes when it saves a preset file. Empty when there is none.
+juce::MemoryBlock pluginBlock (const juce::MemoryBlock& hostState);
+
 // The plug-in's own XML inside a host state; null when there is none.
 std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState);
 

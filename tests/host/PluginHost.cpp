@@ -24,7 +24,8 @@ PluginHost& PluginHost::get()
 
 juce::File PluginHost::bundle()
 {
-    return juce::File (NIVOLA_VST3_BUNDLE);
+    const auto chosen = juce::SystemStats::getEnvironmentVariable ("NIVOLA_TEST_BUNDLE", {});
+    return juce::File (chosen.isNotEmpty() ? chosen : juce::String (NIVOLA_VST3_BUNDLE));
 }
 
 const juce::OwnedArray<juce::PluginDescription>& PluginHost::descriptions()

@@ -20,6 +20,7 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0,
                                                                int blockSize = 512);
 
+    // The bundle the build made, unless NIVOLA_TEST_BUNDLE names another one.
     static juce::File bundle();
 
 private:
