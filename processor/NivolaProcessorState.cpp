@@ -163,6 +163,6 @@ void NivolaProcessor::restoreState (juce::ValueTree state)
 
     apvts.replaceState (state);
 
-    if (unheardValues.takeRestoreAnnouncement())
+    if (unheardValues.stateRestored())
         hostEdits.announceValues (*this);
 }

@@ -30,8 +30,9 @@ void UnheardValues::programWrittenSilently()
     startTimer (pollIntervalMs);
 }
 
-bool UnheardValues::takeRestoreAnnouncement() noexcept
+bool UnheardValues::stateRestored() noexcept
 {
+    changesBeforeRestore.store (changes.load());
     return restoreAnnouncement.exchange (false);
 }
 
@@ -54,6 +55,9 @@ bool UnheardValues::mayReport() const noexcept
 void UnheardValues::timerCallback()
 {
     const auto seen = changes.load();
+
+    if (seen == changesBeforeRestore.load())
+        reported = seen;
 
     if (seen == reported)
     {

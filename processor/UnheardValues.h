@@ -23,9 +23,12 @@ public:
     // The thread that wrote the values, right after writing them.
     void programWrittenSilently();
 
-    // True once after each silent program: a state restored after it is told to the host inside its
-    // call as well, or the host might apply the program's values after the restored ones.
-    bool takeRestoreAnnouncement() noexcept;
+    // A state restored after a silent program replaces its values, and a host restores its
+    // controller from the same state, so the program's values are not reported again: a report
+    // arriving after the restore would hand a host older values to apply. True once after each
+    // silent program: the restored values are then told to the host inside its call as well, or
+    // the host might apply the program's values after them.
+    bool stateRestored() noexcept;
 
     // The audio thread, around each block; neither waits nor allocates.
     void blockStarted() noexcept;
@@ -40,6 +43,7 @@ private:
 
     juce::AudioProcessor& processor;
     std::atomic<uint32_t> changes { 0 };
+    std::atomic<uint32_t> changesBeforeRestore { 0 };
     std::atomic<uint32_t> firstBlockAfterChange { 0 };
     std::atomic<uint32_t> changedAtMs { 0 };
     std::atomic<uint32_t> blocksStarted { 0 };
