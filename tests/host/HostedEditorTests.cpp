@@ -74,6 +74,11 @@ const juce::Point<int> resetToInitRow { 818 + 182, 88 + 12 + 19 };
 const juce::Point<int> firstUserPreset { 600, 296 };
 const juce::Point<int> loadPresetKey { 764, 744 };
 
+// JUCE's popup menu takes no choice from a button released within 250 ms of its opening: a click
+// on a menu's item waits this long there first, or a plug-in that is a little behind the window
+// system would take the click as part of the one that opened the menu.
+constexpr int menuSettling = 400;
+
 // One movement of the pointer to a place on the face, then a pause or a click there.
 struct Move
 {
@@ -105,11 +110,11 @@ const std::vector<Action> actions {
         { { menus::subMenuCentreX, menus::categoryArrow (menus::thirdCategory).y }, false },
         { menus::thirdCategoryPreset (2) } },
       17 },
-    { "Init in the preset menu", { { layout::presetWindow.getCentre() }, { menus::initRow } }, initProgram },
+    { "Init in the preset menu", { { layout::presetWindow.getCentre() }, { menus::initRow, true, menuSettling } }, initProgram },
     { "a user preset loaded through the preset overlay",
       { { layout::fileKey (1).getCentre() }, { firstUserPreset }, { loadPresetKey } },
       userPresetProgram },
-    { "Reset to Init in the MENU key's menu", { { layout::fileKey (2).getCentre() }, { menus::resetToInitRow } }, initProgram },
+    { "Reset to Init in the MENU key's menu", { { layout::fileKey (2).getCentre() }, { menus::resetToInitRow, true, menuSettling } }, initProgram },
 };
 } // namespace
 
