@@ -23,7 +23,6 @@ void UnheardValues::programWrittenSilently()
 {
     firstBlockAfterChange.store (blocksStarted.load() + 1);
     changedAtMs.store (juce::Time::getMillisecondCounter());
-    restoreAnnouncement.store (true);
     // Counted last, so that the message thread, once it sees the count, sees this change's block
     // and time too.
     changes.fetch_add (1);
@@ -32,8 +31,8 @@ void UnheardValues::programWrittenSilently()
 
 bool UnheardValues::stateRestored() noexcept
 {
-    changesBeforeRestore.store (changes.load());
-    return restoreAnnouncement.exchange (false);
+    const auto counted = changes.load();
+    return changesBeforeRestore.exchange (counted) != counted;
 }
 
 void UnheardValues::blockStarted() noexcept

@@ -48,7 +48,6 @@ private:
     std::atomic<uint32_t> changedAtMs { 0 };
     std::atomic<uint32_t> blocksStarted { 0 };
     std::atomic<uint32_t> blocksFinished { 0 };
-    std::atomic<bool> restoreAnnouncement { false };
     uint32_t reported = 0; // the message thread's own
 
     JUCE_DECLARE_NON_COPYABLE (UnheardValues)
