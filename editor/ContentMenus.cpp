@@ -133,10 +133,7 @@ void NivolaEditor::Content::handleMenuResult (int result)
 {
     if (result == resetToInitItem)
     {
-        userPresetName.clear();
-        processor.chooseProgram (NivolaProcessor::initProgram);
-        lastFactoryProgram = NivolaProcessor::initProgram;
-        repaint();
+        chooseFactoryProgram (NivolaProcessor::initProgram);
     }
     else if (result == helpItem)
     {
@@ -150,11 +147,6 @@ void NivolaEditor::Content::handleMenuResult (int result)
 
 void NivolaEditor::Content::handlePresetMenuResult (int result)
 {
-    if (result <= 0)
-        return;
-
-    userPresetName.clear();
-    processor.chooseProgram (result - 1);
-    lastFactoryProgram = result - 1;
-    repaint();
+    if (result > 0)
+        chooseFactoryProgram (result - 1);
 }

@@ -5,7 +5,6 @@
 #include "NivolaProcessor.h"
 #include "RoomDisplay.h"
 
-
 using namespace nivola::ui;
 namespace layout = nivola::layout;
 

@@ -69,7 +69,7 @@ NivolaEditor::Content::Content (NivolaEditor& owner, NivolaProcessor& processorT
                                   : juce::Rectangle<int> (place.centreX - 39, place.centreY - 39, 78, 78));
         addAndMakeVisible (slider);
 
-        attachKnob (*knob);
+        knob->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, spec.id, slider);
 
         auto* parameter = processor.apvts.getParameter (spec.id);
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
@@ -202,12 +202,6 @@ NivolaEditor::Content::~Content()
 }
 
 //==============================================================================
-void NivolaEditor::Content::attachKnob (Knob& knob)
-{
-    knob.attachment.reset();
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, knob.parameter.id, knob.slider);
-}
-
 void NivolaEditor::Content::applyTypedValue (Knob& knob, juce::RangedAudioParameter& parameter)
 {
     double value = 0.0;
@@ -237,27 +231,25 @@ void NivolaEditor::Content::updateKnobReadout (Knob& knob)
 }
 
 //==============================================================================
+void NivolaEditor::Content::chooseFactoryProgram (int program)
+{
+    userPresetName.clear();
+    processor.chooseProgram (program);
+    lastFactoryProgram = program;
+    repaint();
+}
+
 void NivolaEditor::Content::selectPreviousPreset()
 {
     // Stepping cycles through the factory presets only; "Init" is reached from the menus.
     const int p = processor.currentProgram.load();
-    const int n = p == NivolaProcessor::initProgram ? numFactoryPresets - 1 : (p + numFactoryPresets - 1) % numFactoryPresets;
-
-    userPresetName.clear();
-    processor.chooseProgram (n);
-    lastFactoryProgram = n;
-    repaint();
+    chooseFactoryProgram (p == NivolaProcessor::initProgram ? numFactoryPresets - 1 : (p + numFactoryPresets - 1) % numFactoryPresets);
 }
 
 void NivolaEditor::Content::selectNextPreset()
 {
     const int p = processor.currentProgram.load();
-    const int n = p == NivolaProcessor::initProgram ? 0 : (p + 1) % numFactoryPresets;
-
-    userPresetName.clear();
-    processor.chooseProgram (n);
-    lastFactoryProgram = n;
-    repaint();
+    chooseFactoryProgram (p == NivolaProcessor::initProgram ? 0 : (p + 1) % numFactoryPresets);
 }
 
 void NivolaEditor::Content::setRouting (int index)

@@ -20,13 +20,11 @@ namespace nivola::ui
 // removed before the slider it is attached to.
 struct Knob
 {
-    explicit Knob (const layout::KnobPlace& knobPlace)
-        : place (knobPlace),
-          parameter (parameterSpecOf (knobPlace.id))
+    explicit Knob (const layout::KnobPlace& place)
+        : parameter (parameterSpecOf (place.id))
     {
     }
 
-    const layout::KnobPlace& place;
     const ParameterSpec& parameter;
     KnobSlider slider;
     ValueLabel label;
@@ -57,11 +55,11 @@ struct NivolaEditor::Content : public juce::Component,
     void timerCallback() override;
 
     //==============================================================================
-    // Binds the knob to its parameter anew, which also shows the parameter's current value.
-    void attachKnob (nivola::ui::Knob& knob);
     void applyTypedValue (nivola::ui::Knob& knob, juce::RangedAudioParameter& parameter);
     void updateKnobReadout (nivola::ui::Knob& knob);
 
+    // A program the user chose in the editor: it replaces any user preset shown by name.
+    void chooseFactoryProgram (int program);
     void selectPreviousPreset();
     void selectNextPreset();
     void setRouting (int index);

@@ -61,9 +61,10 @@ bool isSameText (const char* a, const char* b) noexcept
 
 // JUCE's base-64 form is the number of bytes in decimal, a dot, then six bits in each character
 // from '+' to 'z', other characters skipped, as MemoryBlock::fromBase64Encoding in
-// juce_core/memory/juce_MemoryBlock.cpp of JUCE 7.0.5 reads it. Its reader allocates the number it finds before the dot
-// without looking at what follows, so a value is only taken in that form when its characters fill
-// every byte it declares: what any value can then cost is bounded by its own length.
+// juce_core/memory/juce_MemoryBlock.cpp of JUCE 7.0.5 reads it. That reader allocates the number
+// it finds before the dot without looking at what follows, so a value is only taken in that form
+// when its characters fill every byte it declares: what any value can then cost is bounded by its
+// own length.
 bool holdsItsDeclaredSize (const char* value) noexcept
 {
     const char* dot = std::strchr (value, '.');

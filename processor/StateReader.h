@@ -41,10 +41,9 @@ inline constexpr int maximumForeignNames = 256;
 // the binary property "x", as ValueTree::fromXml reads it, when its characters hold at least the
 // number of bytes written before the dot; otherwise it stays the text property "base64:x", exactly
 // as it came, since JUCE's reader would allocate whatever number it is given. Every other element
-// is kept as text in
-// the foreignContentProperty of the root, or of the parameter's child it lies below, written as
-// XmlBlockWriter writes elements. Text and comments are dropped. Every input is read in time
-// linear in its size: the parser is streaming and keeps no stack per level.
+// is kept as text in the foreignContentProperty of the root, or of the parameter's child it lies
+// below, written as XmlBlockWriter writes elements. Text and comments are dropped. Every input is
+// read in time linear in its size: the parser is streaming and keeps no stack per level.
 
 // Host state: the root tag may be "NIVOLA_STATE" or the earlier format's "QUILBRANE_STATE", in any
 // letter case. Values are not looked at: restoring repairs them.
