@@ -514,7 +514,9 @@ protected:
     }
 
     // A fresh preset menu with the pointer resting on the preset field, where the click that
-    // opened it was; false when it did not open.
+    // opened it was; false when it did not open. A menu closes at once while the editor lacks the
+    // keyboard, so the editor takes it back first, and under Wine beside other test programs the
+    // menu can take a while to show.
     bool openPresetMenu()
     {
         juce::PopupMenu::dismissAllActiveMenus();
@@ -522,8 +524,12 @@ protected:
         processor->setCurrentProgram (NivolaProcessor::initProgram);
         editortest::movePointerTo (child<juce::Button> ("preset").getScreenBounds().getCentre());
         runFor (30);
+
+        if (! runUntil ([&] { editor->toFront (true); return peer->isFocused(); }))
+            return false;
+
         click ("preset");
-        return presetMenu() != nullptr;
+        return runUntil ([&] { return presetMenu() != nullptr; });
     }
 
     // What the open sub-menu hides of its own row, in design units; empty when it hides nothing.
